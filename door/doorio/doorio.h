@@ -1,0 +1,103 @@
+// The door I/O layer: everything the door says to and hears from the caller,
+// and what it learns about the caller and the BBS.
+//
+// The program talks to it through the shared variables in `Door` and
+// operations without parameters, as a door kit does:
+//   Door.OutLine = "Hello"; Door.TextColour = 6; DoorPrintLine();
+//
+// Where the caller comes from: the program's optional argument is the path
+// of the BBS's drop file (DOOR32.SYS, DOOR.SYS or DORINFOx.DEF, told by its
+// name); without it, configuration line 1; "-L" is a local session for the
+// sysop. The transport is standard input/output (raw mode on a terminal),
+// or the telnet socket that DOOR32.SYS names.
+//
+// Text inside the program is code page 437. On the way out it is sent as
+// CP437, translated to UTF-8, or reduced to 7-bit ASCII, by configuration
+// line 5 ("CP437", "UTF8" or "ASCII").
+#pragma once
+
+#include <string>
+
+#include "platform/env.h"
+
+// Exit statuses of the door.
+enum DoorExit : int {
+  kExitNormal = 0,        // after Q and G
+  kExitFatalError = 1,    // a run-time error report
+  kExitStartup = 2,       // no drop file, no configuration, bad setting
+  kExitLostCarrier = 3,   // end of input, a line error, SIGHUP/SIGTERM
+  kExitTimeUp = 4,        // the caller's time ran out
+  kExitInactive = 5,      // no key for five minutes
+};
+
+enum class CharSet { CP437, UTF8, ASCII };
+
+// The door library's shared variables.
+struct DoorVars {
+  // Output: text of the next output (emptied by every output) and its colour
+  // (1 red, 2 green, 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white).
+  std::string OutLine;
+  int TextColour = 7;
+  int ColourOn = 1;  // 1 = ANSI colour and codes on
+  // One-shot settings, cleared by the next output.
+  int CentreLine = 0;    // centre the line on 80 columns
+  int BeepFlag = 0;      // sound the bell
+  int BlinkFlag = 0;     // blink this output
+  int HiliteColour = 0;  // 15: the bracketed letter of a menu line in bright white
+  // Input.
+  std::string InLine;  // the last line typed
+  int InputMode = 1;   // 0 keeps the case for the next read only
+  // Filled by DoorOpen.
+  std::string UserName, UserFirst;
+  int LocalLogon = 0;  // 1 only for a "-L" session
+  int DoorLive = 0;    // 1 once output to the caller works
+  std::string BBSName, SysopFirst, SysopLast;
+  int MinutesLeft = 0;  // kept current from the wall clock
+  CharSet Charset = CharSet::CP437;
+  // Set by the program before DoorOpen.
+  std::string ProgName, FilePrefix, ProgVersion;
+  // Time of day as DoorGetTime leaves it: hh:mm, 24-hour clock.
+  std::string TimeNow;
+  // Serve the error handler.
+  int RetryCount = 0;
+  int ErrorMarker = 0;
+  double DelaySecs = 3.0;
+  // Configuration stream 1, left by DoorOpen at line 6.
+  env::TextIn Config;
+  // Exit status DoorClose ends with.
+  int ExitCode = kExitNormal;
+};
+extern DoorVars Door;
+
+// The command line of the door program (kept for DoorOpen).
+void DoorSetArgs(int argc, char** argv);
+
+// Reads configuration lines 1 to 5 from SALVO.CFG (leaving it open at line
+// 6 in Door.Config), reads the drop file, starts the transport. A missing or
+// unreadable drop file or configuration, or a wrong character set, ends the
+// door at once with one line on standard error and kExitStartup.
+void DoorOpen();
+
+void DoorClearScreen();
+void DoorPrintLine();  // OutLine, then a line end
+void DoorPrint();      // OutLine, no line end
+void DoorPrompt();     // OutLine before input, no line end
+// Reads a line into InLine: echoes what is typed, handles backspace and DEL,
+// ends at Enter, drops control characters and escape sequences, at most 78
+// characters, folds to upper case unless InputMode is 0 (then InputMode
+// returns to 1).
+void DoorInputLine();
+void DoorUpperCase(std::string& s);
+void DoorTrimRight(std::string& s);
+void DoorTrimField(std::string& s);
+void DoorPause();  // waits for one key
+void DoorMore();   // page break; InLine = "N" when the caller wants no more
+void DoorDelay();  // waits DelaySecs
+void DoorGetTime();  // TimeNow = hh:mm
+void DoorHangUp();
+// Flushes the output, restores the terminal, closes the line and ends the
+// program with Door.ExitCode. Does not return.
+[[noreturn]] void DoorClose();
+
+// Test build: shorter inactivity limits (seconds) for tests.
+void DoorSetIdleLimits(double warn_after, double end_after);

@@ -1,0 +1,10 @@
+// The door's one run-time error handler: continue, retry after DelaySecs,
+// or report the error and end the door.
+#pragma once
+
+#include "platform/rterror.h"
+
+// Installed with SetErrorHandler at start-up.
+ErrAction DoorErrorHandler(int err, int line);
+// OutLine to the caller when the line works, else to the local console.
+void ShowErrorLine();

@@ -1,0 +1,2 @@
+// Placeholder until the door front end lands.
+int main() { return 0; }

@@ -1,0 +1,2 @@
+// Placeholder until the maintenance utility lands.
+int main() { return 0; }

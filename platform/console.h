@@ -1,0 +1,24 @@
+// The maintenance utility's console: 80 columns, the 16 text colours of the
+// IBM PC, the bell, clearing and cursor placement. On a terminal these are
+// ANSI sequences; when standard output is not a terminal (a scheduled event
+// writing to a file) the same text comes without any escape sequence.
+#pragma once
+
+#include <string>
+
+namespace console {
+
+// Decides once whether standard output is a terminal.
+void Init();
+bool IsTerminal();
+// IBM PC text colour 0 to 15 (7 light grey, 10 light green, 11 light cyan,
+// 13 light magenta, 14 yellow ...).
+void Colour(int pc_colour);
+void Print(const std::string& text);
+void PrintLine(const std::string& text);
+void Bell();
+void Clear();
+void Locate(int row, int col);
+void Flush();
+
+}  // namespace console

@@ -1,0 +1,14 @@
+#include "platform/rterror.h"
+
+RtFlags Rt;
+
+namespace {
+ErrHandler installed = nullptr;
+}
+
+void SetErrorHandler(ErrHandler handler) { installed = handler; }
+
+ErrAction RaiseError(int err, std::source_location where) {
+  if (installed == nullptr) return ErrAction::Continue;
+  return installed(err, static_cast<int>(where.line()));
+}

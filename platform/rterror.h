@@ -1,0 +1,42 @@
+// Run-time errors: the one path from a failing file or line operation to
+// the error handler of the running program.
+//
+// Each program installs one handler at start-up. A failing operation is
+// reported with its error number and the source line of the call; the
+// handler either ends the program (and does not return), or answers whether
+// to carry on after the failing operation or to perform it again.
+#pragma once
+
+#include <source_location>
+
+#include "platform/env.h"
+
+enum class ErrAction { Continue, Retry };
+
+using ErrHandler = ErrAction (*)(int err, int line);
+
+// Flags the handlers raise for the two expected conditions; the code that
+// opened the file tests and clears them right after the open.
+struct RtFlags {
+  int FileNotFound = 0;
+  int FileLocked = 0;
+};
+extern RtFlags Rt;
+
+void SetErrorHandler(ErrHandler handler);
+
+// Hands `err` (non-zero) to the installed handler. Without a handler the
+// answer is Continue.
+ErrAction RaiseError(int err, std::source_location where = std::source_location::current());
+
+// Performs `op` (a callable returning a run-time error number) until it
+// succeeds or the handler says Continue. Returns 0 on success, otherwise the
+// error the handler let pass.
+template <class Op>
+int Checked(Op op, std::source_location where = std::source_location::current()) {
+  for (;;) {
+    int err = op();
+    if (err == kOk) return kOk;
+    if (RaiseError(err, where) == ErrAction::Continue) return err;
+  }
+}

@@ -1,0 +1,16 @@
+// The play room's services for the other door commands.
+#pragma once
+
+#include "store/game.h"
+
+// Draws the screen of the current game: status line, heading, ShowFleet on
+// the left and ShowShots on the right (both fleets in a finished game).
+// Leaves ShowBoth at 0.
+void ShowBoard();
+
+// The open-and-load step of join, move and view: ClearGame, ErrorMarker 70
+// (a game another node holds is retried), open Game.GameNumber's existing
+// file, LoadGame. A missing file, or one shorter than one record, shows
+// "Sorry, that game's file is missing or damaged.  Please tell the Sysop!",
+// pauses, and returns false with the file closed; nothing is created.
+bool OpenAndLoadGame(GameOpen how);

@@ -1,0 +1,34 @@
+// The score file, the hall of fame and the two status bulletins. One
+// bulletin writer serves the door's quit command and every maintenance run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+constexpr const char* kScoreFile = "SALVO.SCR";
+constexpr const char* kProgTitle = "Broadside Ver 3.4";
+// The credit text after the BBS name on the menu and in the bulletins: 21
+// characters, so that it ends in column 79.
+constexpr const char* kCreditText = "Multinode BBS Edition";
+
+// What the bulletins are written from, set by the program that writes them.
+struct BulletinSettings {
+  std::string BBSName;
+  std::string AsciiBulletin;  // path, or "NULL"
+  std::string AnsiBulletin;   // path, or "NULL"
+};
+extern BulletinSettings Bulletins;
+
+// One game as the bulletins show it (index texts without trailing blanks).
+struct GameRow {
+  std::string Player1, Player2, Next, Guesses;
+};
+
+// Appends a result line and "-----" to the score file with one write.
+void AppendScore(const std::string& result_line);
+
+// Writes the ASCII bulletin, then the ANSI one, each unless its path is
+// "NULL"; `mark` is called once for each game row written to a bulletin.
+// File errors go to the program's error handler.
+void WriteBulletins(const std::vector<GameRow>& rows, void (*mark)());
+

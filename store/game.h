@@ -1,0 +1,73 @@
+// The game record file: one 1042-byte record per game, in its own file
+// "SALVO." + three digits. Encoded and decoded only in store/game.cc.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/env.h"
+
+constexpr int kRecordLength = 1042;
+constexpr int kFleetHoles = 14;  // 2 + 3 + 4 + 5
+
+// A board addressed [row][column], both 1 to 10 (index 0 unused).
+using Board = int16_t[11][11];
+
+// The stored fields of a game, texts without their trailing blanks.
+struct GameRecord {
+  std::string Player1Name = "**";
+  std::string Player2Name = "**";
+  std::string GameFlag = " ";
+  int16_t GameStatus = 0;  // 0 waiting, 1 player one to move, 2 player two, 4 over
+  int16_t HolesLeft2 = kFleetHoles;
+  int16_t HolesLeft1 = kFleetHoles;
+  int16_t GameOver = 0;
+  int16_t GuessCount = 0;
+  int16_t Spare1 = 0, Spare2 = 0, Spare3 = 0, Spare4 = 0;
+  std::string MessageFor1 = "**";
+  std::string MessageFor2 = "**";
+  std::string LastPlayed = "**";
+  Board Fleet1 = {}, Shots1 = {}, Fleet2 = {}, Shots2 = {};
+};
+
+// The door's current game: the record, the two display boards that are
+// never stored, and the open game file.
+struct CurrentGame : GameRecord {
+  Board ShowFleet = {}, ShowShots = {};
+  int ShowBoth = 0;         // heading with both players' names
+  int16_t GameNumber = 0;   // 0 = none chosen
+  int PlayerNumber = 0;     // the caller's seat, 1 or 2
+  int GameChanged = 0;      // 1 = write the game back on leaving
+  env::File File;           // the game file, open while a command works on it
+};
+extern CurrentGame Game;
+
+// Pure encoding (both programs).
+void EncodeRecord(const GameRecord& g, unsigned char out[kRecordLength]);
+void DecodeRecord(const unsigned char in[kRecordLength], GameRecord* g);
+// "SALVO." + n in three digits.
+std::string GameFileName(int n);
+// The ship names by number of holes (2 to 5); "" otherwise.
+const char* ShipName(int holes);
+// A co-ordinate typed by a caller: only the first and the last character
+// count, the first a digit, the last a letter A to J in either case.
+// Gives row and column 1 to 10.
+bool ParseCoordinate(const std::string& line, int* row, int* col);
+// "mm-dd-yy hh:mm" cut to 17 from a mm-dd-yyyy date and the time of day.
+std::string LastPlayedText(const std::string& date10, const std::string& time_now);
+void CopyBoard(const Board from, Board to);
+
+// Operations on the current game (the door). File errors go to the
+// program's error handler.
+void ClearGame();  // fresh state; GameFlag and the selection stay
+// Reads record 1 of Game.File. False, with nothing loaded, when the file is
+// shorter than one record.
+bool LoadGame();
+// Writes the record as record 1 of Game.File in one piece ("**" for an
+// empty name).
+void SaveGame();
+// Opens the game file of Game.GameNumber. A missing file raises the
+// not-found flag of the error handler (Rt.FileNotFound) and leaves it closed.
+enum class GameOpen { ForTurn, ForView, ForNewGame };
+void OpenGameFile(GameOpen how);
+void CloseGameFile();

@@ -1,0 +1,40 @@
+// The game index "SALVO.NDX": one 59-byte entry per game, entry n = game n.
+// Read whole, written one entry at a time. Encoded only in store/gameindex.cc.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+constexpr int kIndexEntryLength = 59;
+constexpr int kIndexSize = 100;
+constexpr const char* kIndexFile = "SALVO.NDX";
+
+struct IndexEntry {
+  std::string Player1, Player2, Next, Guesses;  // trailing blanks removed
+  int16_t Tag = 0;
+};
+
+struct GameIndex {
+  IndexEntry Entry[kIndexSize + 1];  // 1 to 100; never cleared
+  int16_t GameCount = 0;
+  int16_t MaxGames = 0;  // configuration line 6, capped at 100 by the door
+};
+extern GameIndex Index;
+
+void EncodeIndexEntry(const IndexEntry& e, unsigned char out[kIndexEntryLength]);
+void DecodeIndexEntry(const unsigned char in[kIndexEntryLength], IndexEntry* e);
+
+// Reads the whole index (a missing file reads as empty; at most the first
+// 100 entries).
+void ReadIndex();
+// Writes entry Game.GameNumber as its record, leaving the others untouched.
+void WriteIndexEntry();
+// New-game numbering, under an exclusive lock on the index file so that
+// two nodes never get the same number: LockIndex, ReadIndex, AllotGameNumber,
+// ..., WriteIndexEntry, UnlockIndex.
+void LockIndex();
+void UnlockIndex();
+// True and Game.GameNumber set when there is room; the entry is filled.
+bool AllotGameNumber(const std::string& caller_name);
+// Draws Tag of entry Game.GameNumber (unchanged when GameCount is 1).
+void DrawTag();
