@@ -1,2 +1,10 @@
-// Placeholder until the door front end lands.
-int main() { return 0; }
+// salvo: the Broadside door, started by the BBS for one caller.
+#include "door/doorio/doorio.h"
+#include "door/menu.h"
+#include "door/startup.h"
+
+int main(int argc, char** argv) {
+  DoorSetArgs(argc, argv);
+  StartUp();
+  RunMenu();
+}

@@ -1,0 +1,166 @@
+// Inside the door I/O layer: the pieces its files share with each other and
+// with their tests. Nothing outside door/doorio (and its tests) uses this.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "door/doorio/doorio.h"
+
+namespace doorio {
+
+// ---- Drop files (dropfile.cc) ---------------------------------------------
+
+enum class DropFormat { Unknown, Door32, DoorSys, DorInfo };
+
+struct DropInfo {
+  std::string RealName;
+  std::string Alias;    // "" when the format has none
+  int Minutes = 0;      // clamped to 0..1440
+  int Ansi = 0;         // 1 = the caller's terminal takes ANSI codes
+  int CommType = 0;     // DOOR32.SYS: 0 local, 1 serial, 2 telnet
+  int Handle = -1;      // DOOR32.SYS: comm or socket handle
+  int Node = 0;
+};
+
+// Told by the file's base name, case-insensitively.
+DropFormat DropFormatOf(const std::string& path);
+// Parses the lines of a drop file (line ends already removed). On failure
+// returns false with the reason in *why.
+bool ParseDropLines(DropFormat fmt, const std::vector<std::string>& lines, DropInfo* d,
+                    std::string* why);
+// Finds the file (also under the other case of its base name), reads and
+// parses it. On failure returns false with the reason in *why.
+bool ReadDropFile(const std::string& path, DropInfo* d, std::string* why);
+// The playing name: the alias when it has more than blanks, else the real name.
+std::string PlayingName(const DropInfo& d);
+// First word of a name.
+std::string FirstWord(const std::string& name);
+
+// ---- Character sets (charset.cc) --------------------------------------------
+
+// Parses configuration line 5; false for anything else.
+bool ParseCharset(const std::string& text, CharSet* cs);
+// Code page 437 text to what the caller's terminal is sent.
+std::string Translate(const std::string& cp437, CharSet cs);
+// The code page 437 byte of a Unicode character, or -1 (only 0x80-0xFF are
+// looked up: below that the two agree).
+int Cp437FromUnicode(uint32_t cp);
+
+// ---- Byte layer and telnet (bytes.cc) ---------------------------------------
+
+// Incoming telnet: drops commands and negotiations, undoubles IAC IAC.
+struct TelnetIn {
+  int state = 0;
+};
+// Appends the data bytes of `in` to *out.
+void TelnetFilter(TelnetIn& t, const std::string& in, std::string* out);
+// Outgoing telnet: 0xFF doubled, a lone CR followed by NUL.
+std::string TelnetEscape(const std::string& data);
+
+// Enter in any of its forms (CR LF, CR NUL, CR, LF) becomes one CR.
+struct EnterFold {
+  bool afterCR = false;
+};
+void FoldEnter(EnterFold& e, const std::string& in, std::string* out);
+
+// ---- Keys and the line editor (input.cc) ------------------------------------
+
+enum class KeyKind {
+  None,     // swallowed: part of a key already counted
+  Begin,    // first byte of an escape sequence or a multi-byte character
+  Enter,
+  Erase,    // backspace or DEL
+  Char,     // a character to keep: Key.ch, a code page 437 byte
+  Control,  // any other control character
+};
+struct Key {
+  KeyKind kind = KeyKind::None;
+  unsigned char ch = 0;
+};
+
+struct KeyDecoder {
+  int esc = 0;         // 0 none, 1 after ESC, 2 inside ESC [, 3 after ESC O
+  int utfNeed = 0;     // continuation bytes still to come
+  uint32_t utfCode = 0;
+  bool discard = false;  // the key in progress was already taken as a whole
+};
+// Feeds one byte (Enter already folded to CR).
+Key DecodeKey(KeyDecoder& k, unsigned char b, CharSet cs);
+
+constexpr size_t kMaxInput = 78;
+
+struct LineEditor {
+  std::string line;  // code page 437
+  bool done = false;
+};
+// Applies one key; *echo receives the code page 437 text to show.
+void EditLine(LineEditor& ed, const Key& key, std::string* echo);
+
+// ---- Output (output.cc) -----------------------------------------------------
+
+// What the terminal is showing now, as far as the door knows (-1 unknown).
+struct Attr {
+  int colour = -1;
+  int blink = 0;
+};
+struct OutState {
+  std::string buf;   // bytes waiting for the line, ready to send
+  Attr term;         // the terminal's attribute after buf
+  std::string tail;  // what was sent since the last line end (shown again after a warning)
+};
+extern OutState Out;
+
+// Renders Door.OutLine with the one-shot flags into Out.buf (no line end).
+void RenderOutLine();
+// Adds code page 437 text in the attribute the terminal has now.
+void AddText(const std::string& cp437);
+void AddLineEnd();
+// Adds bytes that need no translation (escape codes).
+void AddRaw(const std::string& bytes);
+// The visible length of code page 437 text (one column per byte).
+size_t VisibleLength(const std::string& s);
+// Writes Out.buf to the line.
+void FlushOutput();
+// A line of the door's own (warnings, time up) in the terminal's attribute,
+// on a line of its own.
+void SayLine(const std::string& text);
+
+// ---- Transport (transport.cc) -----------------------------------------------
+
+struct Transport {
+  int in = 0, out = 1;
+  bool socket = false;
+  bool rawTty = false;
+  bool dead = false;  // the line is gone: nothing more is sent
+};
+extern Transport Line;
+
+// Stdio, or the DOOR32.SYS socket when `handle` is an open socket.
+void StartTransport(bool wantSocket, int handle);
+void RestoreTerminal();
+// Sends bytes; a line error ends the door as a lost carrier.
+void SendBytes(const std::string& bytes);
+// Waits up to `timeout` seconds for bytes (< 0: for ever). Returns what came
+// (after telnet and Enter folding, possibly empty on a timeout). End of input,
+// a line error or a hang-up signal ends the door as a lost carrier.
+std::string ReceiveBytes(double timeout);
+// Ends the door as a lost carrier when a hang-up signal has come.
+void CheckSignals();
+void InstallSignals();
+// Sleeps, waking for a hang-up signal.
+void SleepInterruptible(double seconds);
+void ShutLine();
+[[noreturn]] void LostCarrier();
+
+// ---- Time and keys (doorio.cc) ----------------------------------------------
+
+void UpdateMinutes();
+// Flushes, then waits for the next byte from the caller, with the time and
+// inactivity limits.
+unsigned char NextByte();
+// Test hook: forgets everything buffered and decoded.
+void ResetForTest();
+
+}  // namespace doorio

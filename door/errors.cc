@@ -1,0 +1,81 @@
+// The door's run-time error handler.
+//
+// A game file held by another node is expected (errors 63 and 70 once a game
+// file has been opened, ErrorMarker 70): wait and try again, up to 50 times.
+// A missing file only raises Rt.FileNotFound for the code that opened it.
+// Everything else is reported to the caller in three lines and ends the door.
+#include "door/errors.h"
+
+#include <cstdio>
+#include <string>
+
+#include "door/doorio/doorio.h"
+
+namespace {
+
+const char* FatalMessage(int err) {
+  switch (err) {
+    case kErrBadFileMode: return "Bad file mode or file not open.";
+    case kErrDeviceIO: return "Comm Port I/O Error.";
+    case kErrDiskFull: return "Disk is full!";
+    case kErrPastEnd: return "Input past end of file.";
+    case kErrBadRecord: return "Bad record number.";
+    case kErrBadName: return "Bad file name specified.";
+    case kErrLocked: return "Permission denied.";
+    case kErrAccess: return "Path/File access error.";
+    case kErrPathNotFound: return "Path not found.";
+    default: return "Unknown error.";
+  }
+}
+
+[[noreturn]] void Fatal(int err, int line) {
+  Door.OutLine = FatalMessage(err);
+  ShowErrorLine();
+  Door.OutLine = "Please notify SysOp: Program failure in Main Module of " + Door.ProgName + ".";
+  ShowErrorLine();
+  Door.OutLine = "Error # " + std::to_string(err) + " in line " + std::to_string(line) + ".";
+  ShowErrorLine();
+  Door.ErrorMarker = err;
+  Door.RetryCount = -1;
+  Door.ExitCode = kExitFatalError;
+  DoorClose();
+}
+
+}  // namespace
+
+void ShowErrorLine() {
+  if (Door.DoorLive == 1) {
+    DoorPrintLine();
+    return;
+  }
+  std::string line = Door.OutLine + "\n";
+  fwrite(line.data(), 1, line.size(), stderr);
+  fflush(stderr);
+  Door.OutLine.clear();
+}
+
+ErrAction DoorErrorHandler(int err, int line) {
+  switch (err) {
+    case kErrNotFound:
+      Rt.FileNotFound = 1;
+      return ErrAction::Continue;
+    case kErrDeviceIO:
+      if (Door.ErrorMarker == 57 && Door.RetryCount < 10) {
+        ++Door.RetryCount;
+        Door.ErrorMarker = 1;
+        return ErrAction::Continue;
+      }
+      break;
+    case kErrBadRecord:
+    case kErrLocked:
+      if (Door.ErrorMarker == 70 && Door.RetryCount >= 0 && Door.RetryCount < 50) {
+        ++Door.RetryCount;
+        DoorDelay();
+        return ErrAction::Retry;
+      }
+      break;
+    default:
+      break;
+  }
+  Fatal(err, line);
+}

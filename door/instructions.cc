@@ -1,0 +1,41 @@
+// Command H: the sysop's instruction file, 20 lines to a page.
+#include <string>
+
+#include "door/commands.h"
+#include "door/doorio/doorio.h"
+#include "door/state.h"
+#include "platform/rterror.h"
+
+NextStep ShowInstructions() {
+  env::TextIn ins;
+  Checked([&] { return env::OpenTextIn(ins, "SALVO.INS"); });
+  if (Rt.FileNotFound == 1) {
+    Rt.FileNotFound = 0;
+    env::CloseTextIn(ins);
+    Door.OutLine = "Please leave a C)omment to Sysop, and tell him the instruction file";
+    DoorPrintLine();
+    Door.OutLine = "for Broadside [SALVO.INS] is missing!";
+    DoorPrintLine();
+    DoorPause();
+    return NextStep::MenuScreen;
+  }
+  DoorClearScreen();
+  App.LineCount = 0;
+  while (!env::AtEnd(ins)) {
+    std::string line;
+    if (Checked([&] { return env::ReadLine(ins, &line); }) != kOk) break;
+    Door.OutLine = line;
+    DoorPrintLine();
+    if (++App.LineCount == 20) {
+      DoorMore();
+      if (Door.InLine == "N") {
+        env::CloseTextIn(ins);
+        return NextStep::MenuScreen;
+      }
+      App.LineCount = 0;
+    }
+  }
+  env::CloseTextIn(ins);
+  DoorPause();
+  return NextStep::MenuScreen;
+}

@@ -1,0 +1,103 @@
+// The daily maintenance utility `salvomnt`: removes finished and idle games,
+// renumbers the rest without gaps, rewrites both bulletins and the index,
+// and logs what it did to SALVOMNT.LOG (replaced every run).
+//
+//   salvomnt [config]      config defaults to SALVO.CFG
+//
+// Exit status, so that the BBS event can tell how the run went:
+//   0  complete run, or no game to look after
+//   1  a run-time error was reported (screen and log)
+//   2  the configuration file could not be found ("Can't open ...")
+//   3  a game file or the index was locked by a door: nothing was changed
+//   4  the log could not be created or written
+//
+// While the run works it holds a shared lock on every game file it found
+// and an exclusive lock on SALVO.NDX, so a door that opens a game or saves
+// a new one meanwhile waits in its lock retries until the run is over.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/env.h"
+#include "platform/rterror.h"
+
+enum MaintExit : int {
+  kExitDone = 0,
+  kExitReported = 1,
+  kExitNoConfig = 2,
+  kExitLocked = 3,
+  kExitNoLog = 4,
+};
+
+constexpr const char* kLogFile = "SALVOMNT.LOG";
+constexpr const char* kDefaultConfig = "SALVO.CFG";
+constexpr int kIdleLimit = 45;      // days without a shot
+constexpr int kMaxGameNumber = 999;  // three digits in the file name
+constexpr int kBBSNameMax = 57;
+
+// One game as the search found it.
+struct FoundGame {
+  std::string Player1, Player2;
+  std::string Next;        // "---", "PL1", "PL2", "***" or ""
+  std::string FileName;    // "SALVO." + three digits
+  std::string DeleteMark;  // "Y" = remove
+  std::string Guesses;     // the index's form: " " + count
+  std::string GameFlag;
+};
+
+struct MaintState {
+  std::string ConfigName = kDefaultConfig;
+  bool ConfigGiven = false;  // named on the command line
+  std::string BBSName;
+  int16_t MaxGames = 0;  // as read; the search stops at kMaxGameNumber
+  std::string AsciiBulletin, AnsiBulletin;
+
+  std::vector<FoundGame> FoundGames;  // FoundCount = size()
+  std::vector<FoundGame> KeptGames;   // KeptCount = size()
+
+  env::TextOut Log;
+  // Held from the search to the end of the run (see the header comment).
+  std::vector<env::File> HeldGames;
+  env::File IndexFile;
+
+  int ExitStatus = kExitDone;
+  bool LogFailed = false;
+  bool InReport = false;  // an error report is being written
+};
+extern MaintState Maint;
+
+// ---- start-up, log and finish (startup.cc) ----
+// Creates the log; false (after one line on stderr) when it cannot.
+bool OpenLog();
+void LogLine(const std::string& text);
+void ShowAndLog(const std::string& message);
+// Steps 4 to 8 of the start: configuration, opening screen, "Searching".
+// Ends the run itself when the configuration file is missing.
+void StartRun();
+// Closes everything, writes the completion line, exits with Maint.ExitStatus.
+[[noreturn]] void FinishRun();
+void ShortPause();
+// Blanks that centre `visible` characters on an 80-column line.
+std::string CentreBlanks(size_t visible);
+
+// ---- errors (errors.cc) ----
+ErrAction MaintErrorHandler(int err, int line);
+const char* Explanation(int err);
+[[noreturn]] void LockedEnd();
+
+// ---- search and removal (search.cc) ----
+// Days between a LastPlayed date (mm-dd-yy...) and today (mm-dd-yyyy), with
+// February always 28 days long. A month outside 1 to 12 in either date
+// gives 0 (such a game does not count as idle).
+int DayCount(const std::string& last, const std::string& today);
+void SearchGames();
+[[noreturn]] void NoGamesEnd();
+void RemoveMarked();
+
+// ---- renumbering, bulletins and index (renumber.cc) ----
+void CompactGames();
+void RenumberFiles();
+void BulletinStep();
+void RebuildIndex();

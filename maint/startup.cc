@@ -1,0 +1,158 @@
+// Start of a maintenance run: the log, the configuration file and the
+// opening screen; and FinishRun, the common end of every run that got as
+// far as reading the configuration.
+#include <cstdio>
+#include <cstdlib>
+
+#include "maint/maint.h"
+#include "platform/console.h"
+#include "scores/scores.h"
+
+MaintState Maint;
+
+namespace {
+
+// Why a file operation failed, for the one line on stderr about the log.
+std::string Reason(int err) {
+  switch (err) {
+    case kErrNotFound: return "file not found";
+    case kErrPathNotFound: return "path not found";
+    case kErrDiskFull: return "disk full";
+    case kErrBadName: return "bad file name";
+    case kErrAccess: return "access denied";
+    case kErrDeviceIO: return "device input/output error";
+    default: return "run-time error";
+  }
+}
+
+void LogTrouble(const char* what, int err) {
+  fprintf(stderr, "salvomnt: cannot %s %s: %s (error %d)\n", what, kLogFile, Reason(err).c_str(), err);
+  fflush(stderr);
+}
+
+// A decimal integer as a numeric item is read: leading blanks, a sign and
+// digits; anything else ends the number. Kept within 16 bits.
+int16_t ItemValue(const std::string& s) {
+  size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  bool neg = false;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
+  long v = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+    v = v * 10 + (s[i] - '0');
+    if (v > 100000) v = 100000;
+  }
+  if (neg) v = -v;
+  if (v > INT16_MAX) v = INT16_MAX;
+  if (v < INT16_MIN) v = INT16_MIN;
+  return static_cast<int16_t>(v);
+}
+
+void ReadConfig() {
+  env::TextIn cfg;
+  Checked([&] { return env::OpenTextIn(cfg, Maint.ConfigName); });
+  if (Rt.FileNotFound) {
+    Rt.FileNotFound = 0;
+    console::Bell();
+    ShowAndLog("Can't open " + Maint.ConfigName + " - aborting!");
+    env::CloseTextIn(cfg);
+    env::CloseTextOut(Maint.Log);
+    console::Flush();
+    std::exit(kExitNoConfig);
+  }
+  console::PrintLine("Opening [" + Maint.ConfigName + "] as data file.");
+
+  std::string item[8];
+  for (std::string& it : item) Checked([&] { return env::ReadItem(cfg, &it); });
+  env::CloseTextIn(cfg);
+
+  // Lines 1, 3, 4 and 5 belong to the door library.
+  Maint.BBSName = item[1];
+  if (Maint.BBSName.size() > static_cast<size_t>(kBBSNameMax)) Maint.BBSName.resize(kBBSNameMax);
+  Maint.MaxGames = ItemValue(item[5]);
+  Maint.AsciiBulletin = item[6];
+  Maint.AnsiBulletin = item[7];
+}
+
+void OpeningScreen() {
+  console::PrintLine("");
+  console::Colour(13);
+  console::PrintLine(CentreBlanks(Maint.BBSName.size()) + Maint.BBSName);
+  console::PrintLine("");
+  console::Colour(14);
+  console::PrintLine(std::string(15, ' ') + "Multiplayer Broadside Door Daily Maintenance Utility");
+  console::PrintLine("");
+  const std::string credit1 = std::string(kProgTitle) + " - the daily clean-up of the fleet";
+  const std::string credit2 = kCreditText;
+  console::Colour(10);
+  console::PrintLine(CentreBlanks(credit1.size()) + credit1);
+  console::Colour(11);
+  console::PrintLine(CentreBlanks(credit2.size()) + credit2);
+  console::PrintLine("");
+}
+
+}  // namespace
+
+std::string CentreBlanks(size_t visible) {
+  if (visible >= 80) return "";
+  return std::string((80 - visible) / 2, ' ');
+}
+
+bool OpenLog() {
+  int rc = env::CreateTextOut(Maint.Log, kLogFile);
+  if (rc != kOk) {
+    LogTrouble("create", rc);
+    return false;
+  }
+  return true;
+}
+
+void LogLine(const std::string& text) {
+  if (Maint.Log.fd < 0) return;
+  // Not through the error handler: a report about the log could only be
+  // written to the log again.
+  int rc = env::WriteTextOut(Maint.Log, text + "\r\n");
+  if (rc != kOk && !Maint.LogFailed) {
+    Maint.LogFailed = true;
+    LogTrouble("write", rc);
+  }
+}
+
+void ShowAndLog(const std::string& message) {
+  console::PrintLine(message);
+  LogLine(message);
+}
+
+void StartRun() {
+  console::PrintLine("");
+  ReadConfig();
+  OpeningScreen();
+  console::Colour(7);
+  console::Print("Searching the Database  ");
+  console::Flush();
+}
+
+void FinishRun() {
+  console::PrintLine("");
+  ShowAndLog("- Broadside Daily Maintenance completed - \x01");
+  // Only read-only game files and an index already written are left open:
+  // nothing to report about closing them.
+  for (env::File& f : Maint.HeldGames) env::Close(f);
+  Maint.HeldGames.clear();
+  env::Close(Maint.IndexFile);
+  int rc = env::CloseTextOut(Maint.Log);
+  if (rc != kOk && !Maint.LogFailed) {
+    Maint.LogFailed = true;
+    LogTrouble("write", rc);
+  }
+  console::Flush();
+  int status = Maint.ExitStatus;
+  if (status == kExitDone && Maint.LogFailed) status = kExitNoLog;
+  std::exit(status);
+}
+
+void ShortPause() {
+  // An empty count: the screen gets a moment before the next text.
+  for (volatile int i = 1; i <= 5000; i = i + 1) {
+  }
+}

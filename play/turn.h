@@ -1,0 +1,43 @@
+// The parts of a turn that the make-a-move command hands on or shares:
+// shot resolution, giving up, and leaving the game with its save. All of
+// them act on the current game (`Game`) with `Game.PlayerNumber` set.
+#pragma once
+
+#include <string>
+
+#include "store/game.h"
+
+// What follows a shot typed at the option prompt.
+enum class ShotResult {
+  OptionPrompt,  // refused, or a miss: ask for the next option
+  BoardAgain,    // a hit that did not end the game: draw the board, then ask
+  GameEnded,     // the winning hit: the game is saved and closed
+};
+
+// A shot entered at the option prompt, once the turn checks have passed.
+ShotResult ResolveShot(const std::string& line);
+
+// The give-up option. False: not confirmed (or the game is already over),
+// back to the option prompt. True: the game is given up, saved and closed.
+bool GiveUp();
+
+// The leave step: when the game changed, "Saving your game information .",
+// the record, then `result_line` (if any) into the score file, then the
+// index entry; the game file is closed in every case.
+void LeaveGame(const std::string& result_line = "");
+
+// Refusals shown at the option prompt.
+void ShowNotYourTurn();  // "Sorry bud..but it's not your turn!"
+void ShowGameHistory();  // "This game is History partner . . ."
+
+// Names and boards of the caller's seat and his opponent's.
+const std::string& OwnName();
+const std::string& OpponentName();
+int16_t (*OwnFleet())[11];
+int16_t (*OwnShots())[11];
+int16_t (*OpponentFleet())[11];
+
+// The numeric value of a game-number entry: a leading decimal number with
+// an optional sign (leading blanks skipped); 0 when the entry does not begin
+// with one. Values beyond any game number are kept out of int range.
+int EntryNumber(const std::string& entry);

@@ -1,0 +1,208 @@
+// The game record file and the current game.
+#include "store/game.h"
+
+#include <cstring>
+
+#include "platform/rterror.h"
+
+CurrentGame Game;
+
+namespace {
+
+// Record layout (1042 bytes; integers 2-byte little-endian signed; texts
+// left-justified, blank-padded, cut to their width):
+//   offset  width  field
+//        0     25  Player1Name
+//       25     25  Player2Name
+//       50      1  GameFlag
+//       51      2  GameStatus
+//       53      2  HolesLeft2
+//       55      2  HolesLeft1
+//       57      2  GameOver
+//       59      2  GuessCount
+//       61      8  Spare1 .. Spare4
+//       69     78  MessageFor1
+//      147     78  MessageFor2
+//      225     17  LastPlayed
+//      242    200  Fleet1   row "0" first, each row from column "A":
+//      442    200  Shots1   cell (d, p) at board + (d * 10 + p) * 2
+//      642    200  Fleet2
+//      842    200  Shots2
+constexpr int kNameWidth = 25;
+constexpr int kMessageWidth = 78;
+constexpr int kLastPlayedWidth = 17;
+constexpr int kBoardBytes = 200;
+
+void PutText(unsigned char*& p, const std::string& s, int width) {
+  for (int i = 0; i < width; ++i) {
+    *p++ = i < static_cast<int>(s.size()) ? static_cast<unsigned char>(s[i]) : ' ';
+  }
+}
+
+void PutInt(unsigned char*& p, int16_t v) {
+  uint16_t u = static_cast<uint16_t>(v);
+  *p++ = static_cast<unsigned char>(u & 0xFF);
+  *p++ = static_cast<unsigned char>(u >> 8);
+}
+
+void PutBoard(unsigned char*& p, const Board b) {
+  for (int row = 1; row <= 10; ++row) {
+    for (int col = 1; col <= 10; ++col) PutInt(p, b[row][col]);
+  }
+}
+
+std::string TrimRight(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+std::string GetText(const unsigned char*& p, int width) {
+  std::string s(reinterpret_cast<const char*>(p), static_cast<size_t>(width));
+  p += width;
+  return s;
+}
+
+int16_t GetInt(const unsigned char*& p) {
+  uint16_t u = static_cast<uint16_t>(p[0] | (p[1] << 8));
+  p += 2;
+  return static_cast<int16_t>(u);
+}
+
+void GetBoard(const unsigned char*& p, Board b) {
+  for (int row = 1; row <= 10; ++row) {
+    for (int col = 1; col <= 10; ++col) b[row][col] = GetInt(p);
+  }
+}
+
+void ZeroBoard(Board b) { std::memset(b, 0, sizeof(Board)); }
+
+}  // namespace
+
+void EncodeRecord(const GameRecord& g, unsigned char out[kRecordLength]) {
+  unsigned char* p = out;
+  PutText(p, g.Player1Name, kNameWidth);
+  PutText(p, g.Player2Name, kNameWidth);
+  PutText(p, g.GameFlag, 1);
+  for (int16_t v : {g.GameStatus, g.HolesLeft2, g.HolesLeft1, g.GameOver, g.GuessCount, g.Spare1,
+                    g.Spare2, g.Spare3, g.Spare4}) {
+    PutInt(p, v);
+  }
+  PutText(p, g.MessageFor1, kMessageWidth);
+  PutText(p, g.MessageFor2, kMessageWidth);
+  PutText(p, g.LastPlayed, kLastPlayedWidth);
+  PutBoard(p, g.Fleet1);
+  PutBoard(p, g.Shots1);
+  PutBoard(p, g.Fleet2);
+  PutBoard(p, g.Shots2);
+}
+
+void DecodeRecord(const unsigned char in[kRecordLength], GameRecord* g) {
+  const unsigned char* p = in;
+  g->Player1Name = TrimRight(GetText(p, kNameWidth));
+  g->Player2Name = TrimRight(GetText(p, kNameWidth));
+  g->GameFlag = GetText(p, 1);
+  for (int16_t* v : {&g->GameStatus, &g->HolesLeft2, &g->HolesLeft1, &g->GameOver, &g->GuessCount,
+                     &g->Spare1, &g->Spare2, &g->Spare3, &g->Spare4}) {
+    *v = GetInt(p);
+  }
+  g->MessageFor1 = TrimRight(GetText(p, kMessageWidth));
+  g->MessageFor2 = TrimRight(GetText(p, kMessageWidth));
+  g->LastPlayed = TrimRight(GetText(p, kLastPlayedWidth));
+  GetBoard(p, g->Fleet1);
+  GetBoard(p, g->Shots1);
+  GetBoard(p, g->Fleet2);
+  GetBoard(p, g->Shots2);
+  static_assert(242 + 4 * kBoardBytes == kRecordLength);
+}
+
+std::string GameFileName(int n) {
+  std::string digits = std::to_string(n);
+  while (digits.size() < 3) digits.insert(digits.begin(), '0');
+  return "SALVO." + digits;
+}
+
+const char* ShipName(int holes) {
+  switch (holes) {
+    case 2: return "Submarine (2 holes)";
+    case 3: return "Destroyer (3 holes)";
+    case 4: return "Cruiser (4 holes)";
+    case 5: return "Broadside (5 holes)";
+    default: return "";
+  }
+}
+
+bool ParseCoordinate(const std::string& line, int* row, int* col) {
+  if (line.empty()) return false;
+  char digit = line.front();
+  char letter = line.back();
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  if (digit < '0' || digit > '9' || letter < 'A' || letter > 'J') return false;
+  *row = digit - '0' + 1;
+  *col = letter - 'A' + 1;
+  return true;
+}
+
+std::string LastPlayedText(const std::string& date10, const std::string& time_now) {
+  // mm-dd-yyyy: the month, the day and the last two digits of the year.
+  std::string date = date10.substr(0, 6) + (date10.size() >= 10 ? date10.substr(8, 2) : "");
+  return (date + " " + time_now).substr(0, kLastPlayedWidth);
+}
+
+void CopyBoard(const Board from, Board to) { std::memmove(to, from, sizeof(Board)); }
+
+void ClearGame() {
+  std::string flag = Game.GameFlag;
+  static_cast<GameRecord&>(Game) = GameRecord{};
+  Game.GameFlag = flag;
+  ZeroBoard(Game.ShowFleet);
+  ZeroBoard(Game.ShowShots);
+}
+
+bool LoadGame() {
+  // One read of a whole record: a file shorter than that (emptied or cut
+  // off) is told apart here rather than failing as a bad record.
+  unsigned char buf[kRecordLength];
+  size_t got = 0;
+  if (Checked([&] { return env::ReadAt(Game.File, 0, buf, kRecordLength, &got); }) != kOk) {
+    return false;
+  }
+  if (got != static_cast<size_t>(kRecordLength)) return false;
+  DecodeRecord(buf, &Game);
+  return true;
+}
+
+void SaveGame() {
+  if (Game.Player1Name.empty()) Game.Player1Name = "**";
+  if (Game.Player2Name.empty()) Game.Player2Name = "**";
+  unsigned char buf[kRecordLength];
+  EncodeRecord(Game, buf);
+  Checked([&] { return env::WriteRecord(Game.File, 1, kRecordLength, buf); });
+}
+
+void OpenGameFile(GameOpen how) {
+  std::string name = GameFileName(Game.GameNumber);
+  env::Access access = env::Access::ReadWrite;
+  env::Lock lock = env::Lock::Exclusive;
+  env::Create create = env::Create::No;
+  switch (how) {
+    case GameOpen::ForTurn:
+      break;
+    case GameOpen::ForView:
+      // Shared: a view waits while another node holds the game for a turn.
+      access = env::Access::Read;
+      lock = env::Lock::Shared;
+      break;
+    case GameOpen::ForNewGame:
+      // Never over another game's file.
+      access = env::Access::Write;
+      lock = env::Lock::None;
+      create = env::Create::MustNotExist;
+      break;
+  }
+  Checked([&] { return env::Open(Game.File, name, access, lock, create); });
+}
+
+void CloseGameFile() {
+  if (!env::IsOpen(Game.File)) return;
+  Checked([&] { return env::Close(Game.File); });
+}
