@@ -30,9 +30,9 @@ void QuitSequence() {
   BlankLine();
 
   Door.TextColour = 6;
-  Door.OutLine = "Thanks for playing " + Door.ProgName + " on " + Door.BBSName + "!";
+  Door.OutLine = "Thanks for playing " + Door.ProgName + "!";
   DoorPrintLine();
-  Door.OutLine = "Fair winds, Admiral - your fleet will be waiting for you.";
+  Door.OutLine = "Fair winds and following seas, Admiral.";
   DoorPrintLine();
   BlankLine();
   BlankLine();

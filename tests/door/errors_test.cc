@@ -1,0 +1,88 @@
+// The door's run-time error handler, driven directly.
+#include "door/errors.h"
+
+#include <gtest/gtest.h>
+
+#include "door/doorio/doorio.h"
+
+namespace {
+
+void Reset(int marker) {
+  SetErrorHandler(DoorErrorHandler);
+  Door = DoorVars{};
+  Door.ProgName = "Broadside";
+  Door.ErrorMarker = marker;
+  Door.DelaySecs = 0.001;  // the real wait is 3 seconds
+  Rt = RtFlags{};
+}
+
+TEST(DoorErrors, LockedGameFileIsTriedAgainFiftyTimes) {
+  Reset(70);
+  int calls = 0;
+  EXPECT_EQ(Checked([&] { return ++calls <= 50 ? int(kErrLocked) : int(kOk); }), kOk);
+  EXPECT_EQ(calls, 51);
+  EXPECT_EQ(Door.RetryCount, 50);
+}
+
+TEST(DoorErrors, BadRecordNumberIsRetriedLikeALock) {
+  Reset(70);
+  int calls = 0;
+  EXPECT_EQ(Checked([&] { return ++calls == 1 ? int(kErrBadRecord) : int(kOk); }), kOk);
+  EXPECT_EQ(Door.RetryCount, 1);
+}
+
+TEST(DoorErrorsDeathTest, StillLockedAfterTheRetriesEndsTheDoor) {
+  Reset(70);
+  EXPECT_EXIT(Checked([] { return int(kErrLocked); }), testing::ExitedWithCode(kExitFatalError),
+              "^Permission denied.\nPlease notify SysOp: Program failure in Main Module of Broadside.\n"
+              "Error # 70 in line [1-9][0-9]*.\n$");
+}
+
+TEST(DoorErrorsDeathTest, LockBeforeAnyGameFileIsFatalAtOnce) {
+  Reset(0);
+  int calls = 0;
+  EXPECT_EXIT(Checked([&] { ++calls; return int(kErrLocked); }), testing::ExitedWithCode(kExitFatalError),
+              "Permission denied.");
+}
+
+TEST(DoorErrorsDeathTest, EveryFatalErrorHasItsMessage) {
+  struct Case {
+    int err;
+    const char* message;
+  } cases[] = {
+      {kErrBadFileMode, "Bad file mode or file not open."},
+      {kErrDeviceIO, "Comm Port I/O Error."},
+      {kErrDiskFull, "Disk is full!"},
+      {kErrPastEnd, "Input past end of file."},
+      {kErrBadRecord, "Bad record number."},
+      {kErrBadName, "Bad file name specified."},
+      {kErrAccess, "Path/File access error."},
+      {kErrPathNotFound, "Path not found."},
+      {kErrFileExists, "Unknown error."},
+      {kErrUnknown, "Unknown error."},
+  };
+  for (const Case& c : cases) {
+    Reset(0);
+    EXPECT_EXIT(Checked([&] { return c.err; }), testing::ExitedWithCode(kExitFatalError),
+                std::string("^") + c.message + "\nPlease notify SysOp.*\nError # " + std::to_string(c.err) +
+                    " in line")
+        << c.err;
+  }
+}
+
+TEST(DoorErrors, MissingFileRaisesTheFlagAndGoesOn) {
+  Reset(70);
+  EXPECT_EQ(Checked([] { return int(kErrNotFound); }), kErrNotFound);
+  EXPECT_EQ(Rt.FileNotFound, 1);
+}
+
+TEST(DoorErrors, LineErrorIsPassedOverOnlyWhenExpected) {
+  Reset(57);
+  EXPECT_EQ(Checked([] { return int(kErrDeviceIO); }), kErrDeviceIO);
+  EXPECT_EQ(Door.ErrorMarker, 1);
+  EXPECT_EQ(Door.RetryCount, 1);
+  EXPECT_EXIT(Checked([] { return int(kErrDeviceIO); }), testing::ExitedWithCode(kExitFatalError),
+              "Comm Port I/O Error.");
+}
+
+}  // namespace
