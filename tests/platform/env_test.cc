@@ -44,11 +44,19 @@ TEST(Files, RealErrorsFromTheSystem) {
   EXPECT_EQ(env::Open(f, dir / "no/such", env::Access::Write, env::Lock::None, env::Create::IfMissing),
             kErrPathNotFound);
   EXPECT_EQ(env::Open(f, "", env::Access::Read, env::Lock::None, env::Create::No), kErrBadName);
-  if (geteuid() != 0) {  // root writes anywhere
-    mkdir((dir / "ro").c_str(), 0555);
-    EXPECT_EQ(env::Open(f, dir / "ro/x", env::Access::Write, env::Lock::None, env::Create::IfMissing),
-              kErrAccess);
+  // A read-only folder: root writes anywhere, so the try runs as nobody.
+  chmod(dir.path().c_str(), 0755);
+  mkdir((dir / "ro").c_str(), 0555);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    env::File g;
+    _exit(env::Open(g, dir / "ro/x", env::Access::Write, env::Lock::None, env::Create::IfMissing) ==
+                  kErrAccess ? 0 : 1);
   }
+  int st = 0;
+  waitpid(pid, &st, 0);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "read-only folder gives 75";
   ASSERT_EQ(env::Open(f, "/dev/full", env::Access::Write, env::Lock::None, env::Create::No), kOk);
   char rec[59] = {};
   EXPECT_EQ(env::WriteRecord(f, 1, sizeof rec, rec), kErrDiskFull);
