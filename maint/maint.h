@@ -48,8 +48,7 @@ struct FoundGame {
 };
 
 struct MaintState {
-  std::string ConfigName = kDefaultConfig;
-  bool ConfigGiven = false;  // named on the command line
+  std::string ConfigName = kDefaultConfig;  // or the command line's
   std::string BBSName;
   int16_t MaxGames = 0;  // as read; the search stops at kMaxGameNumber
   std::string AsciiBulletin, AnsiBulletin;
@@ -79,8 +78,6 @@ void StartRun();
 // Closes everything, writes the completion line, exits with Maint.ExitStatus.
 [[noreturn]] void FinishRun();
 void ShortPause();
-// Blanks that centre `visible` characters on an 80-column line.
-std::string CentreBlanks(size_t visible);
 
 // ---- errors (errors.cc) ----
 ErrAction MaintErrorHandler(int err, int line);

@@ -12,6 +12,13 @@ MaintState Maint;
 
 namespace {
 
+// `text` centred on the 80-column console, by the bulletins' rule (an odd
+// blank goes to the right).
+std::string Centred(const std::string& text) {
+  size_t blanks = text.size() >= 80 ? 0 : (80 - text.size()) / 2;
+  return std::string(blanks, ' ') + text;
+}
+
 // Why a file operation failed, for the one line on stderr about the log.
 std::string Reason(int err) {
   switch (err) {
@@ -77,7 +84,7 @@ void ReadConfig() {
 void OpeningScreen() {
   console::PrintLine("");
   console::Colour(13);
-  console::PrintLine(CentreBlanks(Maint.BBSName.size()) + Maint.BBSName);
+  console::PrintLine(Centred(Maint.BBSName));
   console::PrintLine("");
   console::Colour(14);
   console::PrintLine(std::string(15, ' ') + "Multiplayer Broadside Door Daily Maintenance Utility");
@@ -85,18 +92,13 @@ void OpeningScreen() {
   const std::string credit1 = std::string(kProgTitle) + " - the daily clean-up of the fleet";
   const std::string credit2 = kCreditText;
   console::Colour(10);
-  console::PrintLine(CentreBlanks(credit1.size()) + credit1);
+  console::PrintLine(Centred(credit1));
   console::Colour(11);
-  console::PrintLine(CentreBlanks(credit2.size()) + credit2);
+  console::PrintLine(Centred(credit2));
   console::PrintLine("");
 }
 
 }  // namespace
-
-std::string CentreBlanks(size_t visible) {
-  if (visible >= 80) return "";
-  return std::string((80 - visible) / 2, ' ');
-}
 
 bool OpenLog() {
   int rc = env::CreateTextOut(Maint.Log, kLogFile);
@@ -153,6 +155,7 @@ void FinishRun() {
 
 void ShortPause() {
   // An empty count: the screen gets a moment before the next text.
-  for (volatile int i = 1; i <= 5000; i = i + 1) {
-  }
+  volatile int count = 0;
+  for (int i = 1; i <= 5000; ++i) count = i;
+  (void)count;
 }

@@ -1,0 +1,271 @@
+#!/usr/bin/env python3
+"""Broadside benchmarks: each figure measured beside its reference, printed as
+one table. Nothing here passes or fails a build; it measures and prints.
+
+Usage: bench.py BUILD_DIR   (a release build holding salvo and salvomnt)
+"""
+import os
+import re
+import shutil
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/bench")
+SALVO = os.path.join(BUILD, "salvo")
+SALVOMNT = os.path.join(BUILD, "salvomnt")
+RUNS = int(os.environ.get("BENCH_RUNS", "15"))
+
+CFG = "DOOR32.SYS\r\nThe Harbour BBS\r\nSam\r\nSysop\r\n{charset}\r\n100\r\n{ascii}\r\n{ansi}\r\n"
+
+
+def door32(alias, ansi):
+    return ("0\r\n0\r\n38400\r\nBench\r\n1\r\n{0}\r\n{0}\r\n20\r\n60\r\n{1}\r\n1\r\n"
+            .format(alias, 1 if ansi else 0))
+
+
+def setup_dir(charset="CP437", ansi=False, alias="ALICE", bulletins=("NULL", "NULL")):
+    d = tempfile.mkdtemp(prefix="salvo-bench-")
+    with open(os.path.join(d, "SALVO.CFG"), "w", newline="") as f:
+        f.write(CFG.format(charset=charset, ascii=bulletins[0], ansi=bulletins[1]))
+    write_drop(d, alias, ansi)
+    return d
+
+
+def write_drop(d, alias, ansi=False):
+    with open(os.path.join(d, "DOOR32.SYS"), "w", newline="") as f:
+        f.write(door32(alias, ansi))
+
+
+def door(d, keys, timeout=60):
+    p = subprocess.run([SALVO, "DOOR32.SYS"], cwd=d, input=keys.encode("latin-1"),
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+    return p.stdout
+
+
+def median_time(fn, runs=RUNS):
+    times = []
+    fn()  # warm the caches
+    for _ in range(runs):
+        t = time.perf_counter()
+        fn()
+        times.append(time.perf_counter() - t)
+    return statistics.median(times)
+
+
+# ---- game records, written the way the store lays them out ----
+
+def record(p1, p2, status, over=0, guesses=0, last="**", fleet1=None, fleet2=None,
+           shots1=None, shots2=None, holes1=14, holes2=14):
+    def text(s, w):
+        return s.encode("latin-1")[:w].ljust(w, b" ")
+
+    def board(cells):
+        cells = cells or {}
+        return b"".join(struct.pack("<h", cells.get((r, c), 0)) for r in range(10) for c in range(10))
+
+    out = text(p1, 25) + text(p2, 25) + b"N"
+    out += struct.pack("<9h", status, holes2, holes1, over, guesses, 0, 0, 0, 0)
+    out += text("**", 78) + text("**", 78) + text(last, 17)
+    out += board(fleet1) + board(shots1) + board(fleet2) + board(shots2)
+    assert len(out) == 1042
+    return out
+
+
+def index_entry(p1, p2, nxt, guesses, tag=1):
+    def text(s, w):
+        return s.encode("latin-1")[:w].ljust(w, b" ")
+    return text(p1, 25) + text(p2, 25) + text(nxt, 3) + text(guesses, 4) + struct.pack("<h", tag)
+
+
+# A fleet in rows 0 to 3, every ship from column A to the right.
+FLEET = {}
+for row, holes in enumerate((2, 3, 4, 5)):
+    for col in range(holes):
+        FLEET[(row, col)] = holes
+PLACE_KEYS = "".join("%dA\rJ\r" % row for row in range(4)) + "\r"
+HIT_CELLS = ["%d%s" % (r, "ABCDEFGHIJ"[c]) for (r, c) in sorted(FLEET)]
+
+
+def strip_escapes(b):
+    return re.sub(rb"\x1b\[[0-9;]*[A-Za-z]", b"", b)
+
+
+# ---- the figures ----
+
+def fig_startup():
+    d = setup_dir()
+    keys = "\r\rG\r"
+    out = door(d, keys)
+    ref_src = os.path.join(d, "ref.c")
+    with open(ref_src, "w") as f:
+        f.write("#include <unistd.h>\nstatic const unsigned char b[] = {%s};\n"
+                "int main(void){return write(1,b,sizeof b)!=(long)sizeof b;}\n"
+                % ",".join(str(x) for x in out))
+    ref = os.path.join(d, "ref")
+    subprocess.run(["cc", "-O2", "-o", ref, ref_src], check=True)
+    t_door = median_time(lambda: door(d, keys))
+    t_ref = median_time(lambda: subprocess.run([ref], stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL))
+    return d, ref, t_door, t_ref
+
+
+def whole_game(d):
+    """B, J, then turns until ALICE sinks BOB's fleet; returns the visits run."""
+    for f in os.listdir(d):
+        if f.startswith("SALVO.") and f != "SALVO.CFG":
+            os.remove(os.path.join(d, f))
+    visits = 0
+
+    def visit(alias, keys):
+        nonlocal visits
+        write_drop(d, alias)
+        door(d, "\r\r" + keys + "G\r")
+        visits += 1
+
+    visit("ALICE", "B\r" + PLACE_KEYS)
+    visit("BOB", "J\r\r" + PLACE_KEYS)
+    hits = "".join(c + "\r\r" for c in HIT_CELLS[:13])
+    visit("ALICE", "M\r1\r" + hits + "9J\r\r")          # 13 hits, then a miss
+    visit("BOB", "M\r1\r9J\r\r")                        # a miss
+    visit("ALICE", "M\r1\r" + HIT_CELLS[13] + "\r\r\r")  # the winning shot
+    with open(os.path.join(d, "SALVO.NDX"), "rb") as f:
+        assert f.read()[50:53] == b"W-1", "the benchmark game did not end"
+    return visits
+
+
+def fig_game(ref):
+    d = setup_dir()
+    visits = whole_game(d)
+    t_game = median_time(lambda: whole_game(d), runs=max(5, RUNS // 3))
+    t_ref = median_time(lambda: [subprocess.run([ref], stdout=subprocess.DEVNULL) for _ in range(visits)],
+                        runs=max(5, RUNS // 3))
+    return visits, t_game, t_ref
+
+
+def maint_fixture(d, n=100):
+    for i in range(1, n + 1):
+        status = 4 if i % 10 == 0 else 1
+        with open(os.path.join(d, "SALVO.%03d" % i), "wb") as f:
+            f.write(record("P%d" % i, "Q%d" % i, status, over=1 if status == 4 else 0,
+                           guesses=12, last=time.strftime("%m-%d-%y 12:00"), fleet1=FLEET, fleet2=FLEET))
+
+
+def fig_maint():
+    d = setup_dir(bulletins=("SALVO.ASC", "SALVO.ANS"))
+    src = tempfile.mkdtemp(prefix="salvo-bench-src-")
+    maint_fixture(src)
+
+    def run():
+        for f in os.listdir(d):
+            if f.startswith("SALVO.") and f[6:].isdigit():
+                os.remove(os.path.join(d, f))
+        for f in os.listdir(src):
+            shutil.copyfile(os.path.join(src, f), os.path.join(d, f))
+        subprocess.run([SALVOMNT], cwd=d, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def copy_only():
+        dst = tempfile.mkdtemp(prefix="salvo-bench-cp-")
+        subprocess.run("cp %s/SALVO.* %s/" % (src, dst), shell=True, check=True)
+        shutil.rmtree(dst)
+
+    # The maintenance run includes laying its 100 files down again; so does
+    # the reference, which only copies them.
+    t_run = median_time(run, runs=max(5, RUNS // 3))
+    t_cp = median_time(copy_only, runs=max(5, RUNS // 3))
+    return t_run, t_cp
+
+
+def fig_board_bytes():
+    d = setup_dir(ansi=True)
+    shots1, shots2 = {}, {}
+    fleet2 = dict(FLEET)
+    # 20 shots each: hits on the first cells of the other fleet, misses below.
+    cells = [(r, c) for r in range(10) for c in range(10)]
+    for (r, c) in cells[:20]:
+        shots1[(r, c)] = 1 if (r, c) in FLEET else 6
+        if (r, c) in FLEET:
+            fleet2[(r, c)] = 1
+    fleet1 = dict(FLEET)
+    for (r, c) in cells[40:60]:
+        shots2[(r, c)] = 6
+    with open(os.path.join(d, "SALVO.001"), "wb") as f:
+        f.write(record("ALICE", "BOB", 1, guesses=40, last="03-07-26 14:05", fleet1=fleet1,
+                       fleet2=fleet2, shots1=shots1, shots2=shots2,
+                       holes2=14 - sum(1 for v in shots1.values() if v == 1)))
+    with open(os.path.join(d, "SALVO.NDX"), "wb") as f:
+        f.write(index_entry("ALICE", "BOB", "PL1", " 40"))
+    out = door(d, "\r\rM\r1\r")  # ends at the option prompt: input closes there
+    start = out.rfind(b"\x1b[2J")
+    screen = out[start:]
+    visible = strip_escapes(screen)
+    esc_bytes = len(screen) - len(visible)
+    # Escape codes that change nothing: the same SGR twice in a row with only
+    # text that does not need it between, or SGR right before another SGR.
+    redundant = 0
+    codes = list(re.finditer(rb"\x1b\[[0-9;]*m", screen))
+    for a, b in zip(codes, codes[1:]):
+        if a.group() == b.group() or a.end() == b.start():
+            redundant += 1
+    return len(visible), esc_bytes, redundant
+
+
+def fig_memory():
+    d = setup_dir()
+    with open(os.path.join(d, "SALVO.001"), "wb") as f:
+        f.write(record("ALICE", "BOB", 1, last="03-07-26 14:05", fleet1=FLEET, fleet2=FLEET))
+    with open(os.path.join(d, "SALVO.NDX"), "wb") as f:
+        f.write(index_entry("ALICE", "BOB", "PL1", " 0"))
+    p = subprocess.run(["/usr/bin/time", "-v", SALVO, "DOOR32.SYS"], cwd=d,
+                       input=b"\r\rM\r1\r0A\r\r9J\r\rG\r", stdout=subprocess.DEVNULL,
+                       stderr=subprocess.PIPE)
+    m = re.search(rb"Maximum resident set size \(kbytes\): (\d+)", p.stderr)
+    return int(m.group(1)) if m else -1
+
+
+def fig_status(n):
+    d = setup_dir()
+    with open(os.path.join(d, "SALVO.NDX"), "wb") as f:
+        for i in range(n):
+            f.write(index_entry("ALICE" if i % 2 else "BOB", "CAROL", "PL1" if i % 3 else "---", " 7"))
+    return median_time(lambda: door(d, "\r\rG\r"))
+
+
+def main():
+    for tool in (SALVO, SALVOMNT):
+        if not os.path.exists(tool):
+            sys.exit("bench: build first: %s is missing" % tool)
+    print("Broadside benchmarks on %d cores, median of %d runs (fewer for the long figures)\n"
+          % (os.cpu_count(), RUNS))
+    rows = []
+    _, ref, t_door, t_ref = fig_startup()
+    rows.append(("start to menu and out with G", "%.2f ms" % (t_door * 1e3),
+                 "%.2f ms (C program writing the same bytes)" % (t_ref * 1e3),
+                 "%.2f x" % (t_door / t_ref), "<= 2 x"))
+    visits, t_game, t_gref = fig_game(ref)
+    rows.append(("whole game, %d visits" % visits, "%.1f ms" % (t_game * 1e3),
+                 "%.1f ms (%d reference starts)" % (t_gref * 1e3, visits),
+                 "%.2f x" % (t_game / t_gref), "<= 2 x"))
+    t_run, t_cp = fig_maint()
+    rows.append(("maintenance run, 100 games", "%.1f ms" % (t_run * 1e3), "%.1f ms (cp of the 100 files)" % (t_cp * 1e3),
+                 "%.2f x" % (t_run / t_cp), "<= 1 x"))
+    vis, esc, redundant = fig_board_bytes()
+    rows.append(("board screen bytes, ANSI on", "%d escape bytes, %d redundant codes" % (esc, redundant),
+                 "%d visible characters" % vis, "+%.0f %%" % (100.0 * esc / vis), "<= +40 %, 0 redundant"))
+    rss = fig_memory()
+    rows.append(("peak memory during a turn", "%d KB" % rss, "-", "-", "< 4096 KB"))
+    t100 = fig_status(100)
+    t1 = fig_status(1)
+    rows.append(("start-up status search, 100 games", "%.2f ms" % (t100 * 1e3), "%.2f ms (1 game)" % (t1 * 1e3),
+                 "%.2f x" % (t100 / t1), "<= 1.2 x"))
+    widths = [max(len(str(r[i])) for r in rows + [("figure", "measured", "reference", "ratio", "target")])
+              for i in range(5)]
+    head = ("figure", "measured", "reference", "ratio", "target")
+    for r in [head] + rows:
+        print("  ".join(str(c).ljust(w) for c, w in zip(r, widths)))
+
+
+if __name__ == "__main__":
+    main()

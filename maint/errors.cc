@@ -1,0 +1,64 @@
+// The maintenance utility's one error handler and its locked-file end. A
+// missing or locked file only raises its flag; every other run-time error
+// is reported on the console and in the log and ends the run.
+#include <string>
+
+#include "maint/maint.h"
+#include "platform/console.h"
+
+namespace {
+
+// A number as the report writes it: a blank where a minus sign would stand.
+std::string Signed(int n) { return n < 0 ? std::to_string(n) : " " + std::to_string(n); }
+
+}  // namespace
+
+const char* Explanation(int err) {
+  switch (err) {
+    case kErrDeviceFault: return "Translation:  Device Fault!";
+    case 27: return "Is Your Printer out ot Paper?";
+    case kErrDeviceIO: return "Disk Format different/Printer not on?";
+    case kErrDiskFull: return "Your Disk is Full!";
+    case kErrBadName: return "Enter the correct name for your .CFG file!";
+    case 71: return "Is your Drive door open?";
+    case 72: return "Computer says your disk if faulty..";
+    default: return "No explaination in error routine";
+  }
+}
+
+ErrAction MaintErrorHandler(int err, int line) {
+  if (err == kErrNotFound) {
+    Rt.FileNotFound = 1;
+    return ErrAction::Continue;
+  }
+  if (err == kErrLocked) {
+    Rt.FileLocked = 1;
+    return ErrAction::Continue;
+  }
+  // An error while the report itself is written cannot be reported again.
+  if (Maint.InReport) return ErrAction::Continue;
+  Maint.InReport = true;
+  Maint.ExitStatus = kExitReported;
+  console::Bell();
+  console::Clear();
+  // Without a screen to clear, at least start the report on a line of its own.
+  if (!console::IsTerminal()) console::PrintLine("");
+  console::Locate(1, 1);
+  ShowAndLog("Oops!  Error " + Signed(err) + " Occurred in line " + Signed(line));
+  console::Locate(2, 1);
+  console::PrintLine("Please Fix! Linux message: (if any)");
+  console::Locate(3, 1);
+  ShowAndLog(Explanation(err));
+  ShortPause();
+  FinishRun();
+}
+
+void LockedEnd() {
+  Maint.ExitStatus = kExitLocked;
+  console::Bell();
+  console::PrintLine("");
+  console::PrintLine("Sorry..a file is locked and therefore the Maintenance program cannot");
+  console::PrintLine("run as scheduled.  Try again later.");
+  LogLine("A file was locked... run Maintenance again later");
+  FinishRun();
+}

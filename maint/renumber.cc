@@ -1,0 +1,102 @@
+// After the removal: the kept games take the numbers 1, 2, 3 ... in their
+// old order, the bulletins are rewritten and the index is written anew.
+#include <cmath>
+
+#include "maint/maint.h"
+#include "platform/console.h"
+#include "scores/scores.h"
+#include "store/game.h"
+#include "store/gameindex.h"
+
+namespace {
+
+void Mark() {
+  console::Print(".");
+  console::Flush();
+}
+
+// Writes only the bulletin at `ascii` or `ansi` (the other is "NULL").
+void WriteOneBulletin(const std::string& ascii, const std::string& ansi) {
+  std::vector<GameRow> rows;
+  for (const FoundGame& g : Maint.KeptGames) rows.push_back({g.Player1, g.Player2, g.Next, g.Guesses});
+  Bulletins.BBSName = Maint.BBSName;
+  Bulletins.AsciiBulletin = ascii;
+  Bulletins.AnsiBulletin = ansi;
+  Rt.FileNotFound = 0;
+  Rt.FileLocked = 0;
+  WriteBulletins(rows, Mark);
+}
+
+}  // namespace
+
+void CompactGames() {
+  Maint.KeptGames.clear();
+  for (const FoundGame& g : Maint.FoundGames)
+    if (g.DeleteMark != "Y") Maint.KeptGames.push_back(g);
+}
+
+void RenumberFiles() {
+  console::PrintLine("");
+  console::Print("Renaming files! ");
+  for (size_t j = 1; j <= Maint.KeptGames.size(); ++j) {
+    FoundGame& g = Maint.KeptGames[j - 1];
+    std::string to = GameFileName(static_cast<int>(j));
+    if (g.FileName == to) continue;
+    // Never onto a taken name: that would lose the game that has it.
+    Checked([&] { return env::RenameNoReplace(g.FileName, to); });
+    Rt.FileNotFound = 0;
+    g.FileName = to;
+    Mark();
+  }
+  console::PrintLine("");
+}
+
+void BulletinStep() {
+  if (Maint.AsciiBulletin != "NULL") {
+    console::Print("Updated the ASCII Bulletin .");
+    LogLine("Updated the ASCII Bulletin .");
+    WriteOneBulletin(Maint.AsciiBulletin, "NULL");
+  }
+  console::PrintLine("");
+  if (Maint.AnsiBulletin != "NULL") {
+    console::Print("Updated the ANSI Bulletin ");
+    LogLine("Updated the ANSI Bulletin ");
+    WriteOneBulletin("NULL", Maint.AnsiBulletin);
+  }
+}
+
+// The index is rewritten in place through the descriptor locked since the
+// search, so a door never finds it missing or half written.
+void RebuildIndex() {
+  console::PrintLine("");
+  console::Print("Creating new Index file .");
+  if (!env::IsOpen(Maint.IndexFile)) {
+    // There was none: create it, but never empty one that a door holds.
+    Checked([] {
+      return env::Open(Maint.IndexFile, kIndexFile, env::Access::ReadWrite, env::Lock::Exclusive,
+                       env::Create::IfMissing);
+    });
+    if (Rt.FileLocked) {
+      Rt.FileLocked = 0;
+      LockedEnd();
+    }
+  }
+  Checked([] { return env::Truncate(Maint.IndexFile, 0); });
+  LogLine("Updated Index File");
+  env::SeedRandomFromTime();
+  for (size_t j = 1; j <= Maint.KeptGames.size(); ++j) {
+    const FoundGame& g = Maint.KeptGames[j - 1];
+    IndexEntry e;
+    e.Player1 = g.Player1;
+    e.Player2 = g.Player2;
+    e.Next = g.Next;
+    e.Guesses = g.Guesses;
+    if (j == 1) e.Tag = g.GameFlag == "Y" ? 1 : 2;
+    else e.Tag = static_cast<int16_t>(1 + std::lround(env::Random01()));
+    unsigned char buf[kIndexEntryLength];
+    EncodeIndexEntry(e, buf);
+    Checked([&] { return env::WriteRecord(Maint.IndexFile, static_cast<long>(j), kIndexEntryLength, buf); });
+    Mark();
+  }
+  Checked([] { return env::Close(Maint.IndexFile); });
+}

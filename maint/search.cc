@@ -1,0 +1,186 @@
+// The search of the game files, the marking of finished and idle games,
+// the no-games end and the deletion of the marked games.
+#include <algorithm>
+
+#include "maint/maint.h"
+#include "platform/console.h"
+#include "store/game.h"
+#include "store/gameindex.h"
+
+namespace {
+
+// Lengths of the months 1 to 12; February always counts 28 days.
+constexpr int kDaysInMonth[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+// A part of a date read as a decimal number: leading blanks, a sign, digits.
+int Val(const std::string& s) {
+  size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  bool neg = false;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
+  int v = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9' && v < 100000; ++i) v = v * 10 + (s[i] - '0');
+  return neg ? -v : v;
+}
+
+std::string Part(const std::string& s, size_t from, size_t len) {
+  return from < s.size() ? s.substr(from, len) : "";
+}
+
+bool ValidMonth(int m) { return m >= 1 && m <= 12; }
+
+// The count as the index writes it: a blank where a minus sign would stand.
+std::string GuessText(int n) { return n < 0 ? std::to_string(n) : " " + std::to_string(n); }
+
+std::string NextFromStatus(int status) {
+  switch (status) {
+    case 0: return "---";
+    case 1: return "PL1";
+    case 2: return "PL2";
+    case 4: return "***";
+    default: return "";
+  }
+}
+
+// The index is locked for the whole run so that no door allots a new game
+// number (and writes its game file) behind the search.
+void HoldIndex() {
+  Checked([] {
+    return env::Open(Maint.IndexFile, kIndexFile, env::Access::ReadWrite, env::Lock::Exclusive,
+                     env::Create::No);
+  });
+  if (Rt.FileLocked) {
+    Rt.FileLocked = 0;
+    LockedEnd();
+  }
+  Rt.FileNotFound = 0;  // no index yet: the rebuild creates it
+}
+
+// Looks at game file n; adds it to FoundGames when it exists.
+void LookAtGame(int n) {
+  FoundGame g;
+  g.FileName = GameFileName(n);
+  env::File f;
+  // The shared lock keeps a door from opening the game for a turn until
+  // the run is over; a door that holds the game already makes this fail.
+  Checked([&] { return env::Open(f, g.FileName, env::Access::Read, env::Lock::Shared, env::Create::No); });
+  if (Rt.FileLocked) {
+    Rt.FileLocked = 0;
+    LockedEnd();
+  }
+  if (Rt.FileNotFound) {
+    Rt.FileNotFound = 0;
+    return;
+  }
+  Maint.HeldGames.push_back(f);
+
+  int64_t size = 0;
+  unsigned char buf[kRecordLength];
+  bool whole = Checked([&] { return env::Size(f, &size); }) == kOk && size >= kRecordLength &&
+               Checked([&] { return env::ReadRecord(f, 1, kRecordLength, buf); }) == kOk;
+  if (!whole) {
+    // No door can play a game without its whole record.
+    g.DeleteMark = "Y";
+    Maint.FoundGames.push_back(g);
+    LogLine(g.FileName + " toggled for deletion: DAMAGED");
+    return;
+  }
+  GameRecord rec;
+  DecodeRecord(buf, &rec);
+  g.Player1 = rec.Player1Name;
+  g.Player2 = rec.Player2Name;
+  g.Next = NextFromStatus(rec.GameStatus);
+  g.Guesses = GuessText(rec.GuessCount);
+  g.GameFlag = rec.GameFlag;
+  if (rec.GameStatus == 4) {
+    g.DeleteMark = "Y";
+    LogLine(g.FileName + " toggled for deletion: GAME OVER");
+  }
+  // "**": player two has not joined, so the game is never idle.
+  if (rec.LastPlayed.substr(0, 2) != "**") {
+    int days = DayCount(rec.LastPlayed, env::DateText());
+    if (days >= kIdleLimit) {
+      g.DeleteMark = "Y";
+      LogLine(g.FileName + " toggled for deletion: " + std::to_string(days) + " Days since " +
+              rec.LastPlayed.substr(0, 8) + ".");
+    }
+  }
+  Maint.FoundGames.push_back(g);
+}
+
+}  // namespace
+
+int DayCount(const std::string& last, const std::string& today) {
+  int lastMonth = Val(Part(last, 0, 2)), lastDay = Val(Part(last, 3, 2)), lastYear = Val(Part(last, 6, 2));
+  int nowMonth = Val(Part(today, 0, 2)), nowDay = Val(Part(today, 3, 2));
+  int nowYear = Val(today.size() >= 2 ? today.substr(today.size() - 2) : today);
+  // A damaged date is not counted as old: the game stays.
+  if (!ValidMonth(lastMonth) || !ValidMonth(nowMonth)) return 0;
+
+  int yearDiff = nowYear - lastYear;
+  int days = 0, firstPart = 0;
+  if (nowMonth == lastMonth) {
+    days = nowDay - lastDay;
+  } else {
+    firstPart = kDaysInMonth[lastMonth] - lastDay;
+    int m = lastMonth;
+    for (;;) {
+      m = m + 1;
+      if (m > 12) {
+        m = 1;
+        yearDiff = yearDiff - 1;
+      }
+      if (m == nowMonth) {
+        days += nowDay;
+        break;
+      }
+      days += kDaysInMonth[m];
+    }
+  }
+  if (days < 0) {
+    days += 365;
+    yearDiff = yearDiff - 1;
+  }
+  return firstPart + days + 365 * yearDiff;
+}
+
+void SearchGames() {
+  HoldIndex();
+  int last = std::min<int>(Maint.MaxGames, kMaxGameNumber);
+  for (int n = 1; n <= last; ++n) {
+    console::Print(".");
+    console::Flush();
+    LookAtGame(n);
+  }
+  console::PrintLine("");
+  if (Maint.FoundGames.empty()) NoGamesEnd();
+}
+
+void NoGamesEnd() {
+  console::Colour(14);
+  console::PrintLine("");
+  ShowAndLog("No games are presently underway...");
+  console::Colour(13);
+  console::Print("You don't need me...");
+  ShortPause();
+  console::Colour(10);
+  console::Print("quitting..");
+  ShortPause();
+  console::Colour(11);
+  console::PrintLine("sob sob.");
+  console::Colour(7);
+  FinishRun();
+}
+
+void RemoveMarked() {
+  console::PrintLine("");
+  console::Print("Time to Delete any finished games ");
+  for (const FoundGame& g : Maint.FoundGames) {
+    if (g.DeleteMark != "Y") continue;
+    Checked([&] { return env::Remove(g.FileName); });
+    Rt.FileNotFound = 0;  // already gone: nothing to delete
+    console::Print(".");
+    console::Flush();
+  }
+  console::PrintLine("");
+}
