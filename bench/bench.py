@@ -46,10 +46,14 @@ def door(d, keys, timeout=60):
     return p.stdout
 
 
-def median_time(fn, runs=RUNS):
+def median_time(fn, runs=RUNS, setup=None):
     times = []
+    if setup:
+        setup()
     fn()  # warm the caches
     for _ in range(runs):
+        if setup:
+            setup()
         t = time.perf_counter()
         fn()
         times.append(time.perf_counter() - t)
@@ -158,23 +162,27 @@ def fig_maint():
     src = tempfile.mkdtemp(prefix="salvo-bench-src-")
     maint_fixture(src)
 
-    def run():
+    def lay_down():
         for f in os.listdir(d):
             if f.startswith("SALVO.") and f[6:].isdigit():
                 os.remove(os.path.join(d, f))
         for f in os.listdir(src):
             shutil.copyfile(os.path.join(src, f), os.path.join(d, f))
+
+    def run():
         subprocess.run([SALVOMNT], cwd=d, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-    def copy_only():
-        dst = tempfile.mkdtemp(prefix="salvo-bench-cp-")
-        subprocess.run("cp %s/SALVO.* %s/" % (src, dst), shell=True, check=True)
-        shutil.rmtree(dst)
+    dst = os.path.join(tempfile.mkdtemp(prefix="salvo-bench-cp-"), "to")
 
-    # The maintenance run includes laying its 100 files down again; so does
-    # the reference, which only copies them.
-    t_run = median_time(run, runs=max(5, RUNS // 3))
-    t_cp = median_time(copy_only, runs=max(5, RUNS // 3))
+    def clear_copy():
+        shutil.rmtree(dst, ignore_errors=True)
+        os.mkdir(dst)
+
+    def copy_only():
+        subprocess.run("cp %s/SALVO.* %s/" % (src, dst), shell=True, check=True)
+
+    t_run = median_time(run, setup=lay_down)
+    t_cp = median_time(copy_only, setup=clear_copy)
     return t_run, t_cp
 
 

@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
-#include "store/gameindex.h"
-#include "tests/support/harness.h"
+#include "tests/door/door_fixture.h"
 
 namespace {
 
@@ -17,26 +15,8 @@ const std::string kQuitScreen =
     "\r\n\r\n"
     "Please wait while I update the scoreboard .";
 
-struct Visit {
-  th::TempDir dir;
-  th::Config config;
-
-  void WriteIndex(const std::vector<IndexEntry>& entries) {
-    std::string bytes;
-    for (const IndexEntry& e : entries) {
-      unsigned char rec[kIndexEntryLength];
-      EncodeIndexEntry(e, rec);
-      bytes.append(reinterpret_cast<const char*>(rec), kIndexEntryLength);
-    }
-    th::WriteFile(dir / kIndexFile, bytes);
-  }
-  // Opening pause, status pause, then Q.
-  th::Result Quit() {
-    th::WriteConfig(dir.path(), config);
-    th::WriteDoor32(dir / "DOOR32.SYS", "Zed");
-    return th::RunDoor(dir.path(), "\r\rQ\r");
-  }
-};
+// Opening pause, status pause, then Q.
+const char* const kKeys = "\r\rQ\r";
 
 // What the screen shows from Q on.
 std::string AfterQ(const th::Result& r) {
@@ -50,42 +30,43 @@ std::string Golden(const std::string& name) {
 }
 
 TEST(Quit, BothBulletinsOffWritesNothing) {
-  Visit v;
-  v.WriteIndex({{"ALICE", "BOB", "PL1", " 3", 1}, {"CAROL", "**", "---", "0", 0}});
-  th::Result r = v.Quit();
+  door_test::Node node;
+  door_test::WriteIndex(node.dir.path(), {{"ALICE", "BOB", "PL1", " 3"}, {"CAROL", "**", "---", "0"}});
+  th::Result r = node.Run(kKeys);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(AfterQ(r), kQuitScreen + "\r\n");
-  for (const char* name : {"NULL", "null"}) EXPECT_FALSE(th::FileExists(v.dir / name));
+  for (const char* name : {"NULL", "null"}) EXPECT_FALSE(th::FileExists(node.dir / name));
 }
 
 TEST(Quit, WritesBothBulletinsFromTheIndex) {
   // The games of the bulletin writer's own expected files, as the index
   // holds them (padded fields), and a lower-case "null" that is a path.
-  Visit v;
-  v.WriteIndex({
-      {"ALICE", "**", "---", "0", 0},
-      {"BOB", "CAROL", "PL1", " 5", 1},
-      {"DAVE", "EVE", "PL2", " 33", 2},
-      {"FRED", "GINA", "W-1", " 47", 1},
-      {"HANK", "IVY", "DEL", " 9", 2},
-      {"JACK", "KATE", "W-2", " 999", 1},
-      {"LEO", "MIA", "PL1", " 12", 2},
-      {"NED", "**", "---", "0", 0},
-      {"MAXIMILIAN VON HAMMERBERG", "CORNELIUS FITZWILLIAMSONS", "PL2", " 100", 1},
-      {"OTTO", "PAM", "PL1", "", 2},
-  });
-  th::WriteFile(v.dir / "SALVO.SCR",
+  door_test::Node node;
+  door_test::WriteIndex(node.dir.path(),
+                        {
+                            {"ALICE", "**", "---", "0"},
+                            {"BOB", "CAROL", "PL1", " 5"},
+                            {"DAVE", "EVE", "PL2", " 33"},
+                            {"FRED", "GINA", "W-1", " 47"},
+                            {"HANK", "IVY", "DEL", " 9"},
+                            {"JACK", "KATE", "W-2", " 999"},
+                            {"LEO", "MIA", "PL1", " 12"},
+                            {"NED", "**", "---", "0"},
+                            {"MAXIMILIAN VON HAMMERBERG", "CORNELIUS FITZWILLIAMSONS", "PL2", " 100"},
+                            {"OTTO", "PAM", "PL1", ""},
+                        });
+  th::WriteFile(node.dir / "SALVO.SCR",
                 "FRED sank all of GINA's Broadsides on 03-01-2026\r\n-----\r\n"
                 "IVY won the game Vs. HANK by default on 03-04-2026\r\n-----\r\n"
                 "KATE sank all of JACK's Broadsides on 03-06-2026\r\n-----\r\n");
-  v.config.ascii_bulletin = "null";
-  v.config.ansi_bulletin = v.dir / "ansi.blt";
-  th::Result r = v.Quit();
+  node.config.ascii_bulletin = "null";
+  node.config.ansi_bulletin = node.dir / "ansi.blt";
+  th::Result r = node.Run(kKeys);
   EXPECT_EQ(r.status, 0) << r.err;
   // One mark per game and bulletin.
   EXPECT_EQ(AfterQ(r), kQuitScreen + std::string(20, '.') + "\r\n");
-  EXPECT_EQ(th::ReadFile(v.dir / "null"), Golden("ascii_games_scores.txt"));
-  EXPECT_EQ(th::ReadFile(v.dir / "ansi.blt"), Golden("ansi_games_scores.txt"));
+  EXPECT_EQ(th::ReadFile(node.dir / "null"), Golden("ascii_games_scores.txt"));
+  EXPECT_EQ(th::ReadFile(node.dir / "ansi.blt"), Golden("ansi_games_scores.txt"));
 }
 
 TEST(Quit, BulletinThatCannotBeWrittenEndsTheDoor) {
@@ -94,22 +75,22 @@ TEST(Quit, BulletinThatCannotBeWrittenEndsTheDoor) {
     bool in_missing_folder;
     const char* message;
     int err;
+    int marks;  // the rows are laid out before the first write
   } cases[] = {
-      {"folder missing", true, "Path not found.", 76},
-      {"disk full", false, "Disk is full!", 61},
+      {"folder missing", true, "Path not found.", 76, 0},
+      {"disk full", false, "Disk is full!", 61, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Visit v;
-    v.WriteIndex({{"ALICE", "BOB", "PL1", " 3", 1}});
-    v.config.ansi_bulletin = c.in_missing_folder ? v.dir / "nofolder/ANSI.BLT" : "/dev/full";
-    th::Result r = v.Quit();
+    door_test::Node node;
+    door_test::WriteIndex(node.dir.path(), {{"ALICE", "BOB", "PL1", " 3"}});
+    node.config.ansi_bulletin = c.in_missing_folder ? node.dir / "nofolder/ANSI.BLT" : "/dev/full";
+    th::Result r = node.Run(kKeys);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(AfterQ(r).rfind(kQuitScreen + std::string(c.message) + "\r\n"
-                              "Please notify SysOp: Program failure in Main Module of Broadside.\r\n"
-                              "Error # " + std::to_string(c.err) + " in line ", 0),
-              0u)
-        << AfterQ(r) << r.err;
+    const std::string report = kQuitScreen + std::string(c.marks, '.') + c.message +
+                               "\r\nPlease notify SysOp: Program failure in Main Module of Broadside.\r\n"
+                               "Error # " + std::to_string(c.err) + " in line ";
+    EXPECT_EQ(AfterQ(r).substr(0, report.size()), report) << r.err;
   }
 }
 

@@ -1,0 +1,296 @@
+// The bulletin writer and the hall of fame, compared byte for byte with
+// expected bulletins laid out by hand in golden/.
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/env.h"
+#include "platform/rterror.h"
+#include "scores/scores.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+std::vector<int> errors;
+int marks = 0;
+
+// Records every error and carries on, raising the not-found flag as both
+// programs' handlers do.
+ErrAction Record(int err, int /*line*/) {
+  errors.push_back(err);
+  if (err == kErrNotFound) Rt.FileNotFound = 1;
+  return ErrAction::Continue;
+}
+
+void CountMark() { ++marks; }
+
+// The errors other than a missing file (the missing score file is told to
+// the handler, which only raises the flag).
+std::vector<int> Unexpected() {
+  std::vector<int> out;
+  for (int e : errors)
+    if (e != kErrNotFound) out.push_back(e);
+  return out;
+}
+
+std::string Golden(const std::string& name) {
+  std::string bytes = th::ReadFile(std::string(SALVO_SOURCE_DIR) + "/tests/scores/golden/" + name);
+  EXPECT_FALSE(bytes.empty()) << "missing golden file " << name;
+  return bytes;
+}
+
+// ESC, 196 and 205 made readable for failure messages.
+std::string Visible(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\x1b') out += "<ESC>";
+    else if (c == '\xC4') out += '-';
+    else if (c == '\xCD') out += '=';
+    else out += c;
+  }
+  return out;
+}
+
+void ExpectSameBytes(const std::string& got, const std::string& want, const std::string& what) {
+  if (got == want) return;
+  std::vector<std::string> g = th::Lines(got), w = th::Lines(want);
+  size_t i = 0;
+  while (i < g.size() && i < w.size() && g[i] == w[i]) ++i;
+  ADD_FAILURE() << what << " differs first at line " << i + 1 << "\n  got:  |"
+                << (i < g.size() ? Visible(g[i]) : "<end>") << "|\n  want: |"
+                << (i < w.size() ? Visible(w[i]) : "<end>") << "|";
+}
+
+// Waiting, in play, won and given up; game 7 with " 12"; a two-digit game
+// number; 25-character names; an empty Guesses text.
+const std::vector<GameRow> kGames = {
+    {"ALICE", "**", "---", "0"},
+    {"BOB", "CAROL", "PL1", " 5"},
+    {"DAVE", "EVE", "PL2", " 33"},
+    {"FRED", "GINA", "W-1", " 47"},
+    {"HANK", "IVY", "DEL", " 9"},
+    {"JACK", "KATE", "W-2", " 999"},
+    {"LEO", "MIA", "PL1", " 12"},
+    {"NED", "**", "---", "0"},
+    {"MAXIMILIAN VON HAMMERBERG", "CORNELIUS FITZWILLIAMSONS", "PL2", " 100"},
+    {"OTTO", "PAM", "PL1", ""},
+};
+
+class BulletinTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(getcwd(old_cwd_, sizeof old_cwd_), nullptr);
+    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    env::SetTestNow("2026-03-07 14:05:09");
+    SetErrorHandler(Record);
+    errors.clear();
+    marks = 0;
+    Rt = RtFlags{};
+    Bulletins = BulletinSettings{"The Harbour BBS", "NULL", "NULL"};
+  }
+  void TearDown() override {
+    env::FailNth(0, 0);
+    env::SetTestNow("");
+    SetErrorHandler(nullptr);
+    ASSERT_EQ(chdir(old_cwd_), 0);
+  }
+  std::string Path(const std::string& name) const { return dir_ / name; }
+
+  void WriteScoreFixture() {
+    AppendScore("FRED sank all of GINA's Broadsides on 03-01-2026");
+    AppendScore("IVY won the game Vs. HANK by default on 03-04-2026");
+    AppendScore("KATE sank all of JACK's Broadsides on 03-06-2026");
+  }
+
+  th::TempDir dir_;
+  char old_cwd_[4096];
+};
+
+enum class ScoreFile { Missing, Empty, Fixture };
+
+struct GoldenCase {
+  const char* name;
+  bool games;
+  ScoreFile scores;
+  const char* ascii_golden;  // nullptr: that bulletin switched off
+  const char* ansi_golden;
+};
+
+TEST_F(BulletinTest, BulletinsMatchTheExpectedBytes) {
+  const GoldenCase cases[] = {
+      {"games and results", true, ScoreFile::Fixture, "ascii_games_scores.txt",
+       "ansi_games_scores.txt"},
+      {"no games, no score file", false, ScoreFile::Missing, "ascii_nogames_noscores.txt",
+       "ansi_nogames_noscores.txt"},
+      {"no games, empty score file", false, ScoreFile::Empty, "ascii_nogames_emptyscores.txt",
+       nullptr},
+  };
+  for (const GoldenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(kScoreFile);
+    errors.clear();
+    marks = 0;
+    if (c.scores == ScoreFile::Empty) th::WriteFile(Path(kScoreFile), "");
+    if (c.scores == ScoreFile::Fixture) WriteScoreFixture();
+    Bulletins.AsciiBulletin = c.ascii_golden ? Path("ASCII.BLT") : "NULL";
+    Bulletins.AnsiBulletin = c.ansi_golden ? Path("ANSI.BLT") : "NULL";
+    const std::vector<GameRow> rows = c.games ? kGames : std::vector<GameRow>{};
+
+    WriteBulletins(rows, CountMark);
+
+    EXPECT_EQ(Unexpected(), std::vector<int>{});
+    EXPECT_EQ(Rt.FileNotFound, 0);
+    int written = 0;
+    if (c.ascii_golden) {
+      ++written;
+      ExpectSameBytes(th::ReadFile(Path("ASCII.BLT")), Golden(c.ascii_golden), c.ascii_golden);
+    }
+    if (c.ansi_golden) {
+      ++written;
+      ExpectSameBytes(th::ReadFile(Path("ANSI.BLT")), Golden(c.ansi_golden), c.ansi_golden);
+    }
+    EXPECT_EQ(marks, written * static_cast<int>(rows.size()));
+  }
+}
+
+TEST_F(BulletinTest, OnlyUpperCaseNullSwitchesABulletinOff) {
+  struct Case {
+    const char* ascii;
+    const char* ansi;
+    std::vector<std::string> files;  // what the folder holds afterwards
+  };
+  const Case cases[] = {
+      {"NULL", "NULL", {}},
+      {"null", "NULL", {"null"}},
+      {"NULL", "Null", {"Null"}},
+      {"a.blt", "b.blt", {"a.blt", "b.blt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.ascii) + " / " + c.ansi);
+    for (const char* f : {"null", "Null", "a.blt", "b.blt"}) unlink(f);
+    marks = 0;
+    Bulletins.AsciiBulletin = c.ascii;
+    Bulletins.AnsiBulletin = c.ansi;
+    WriteBulletins(kGames, CountMark);
+    for (const char* f : {"null", "Null", "a.blt", "b.blt"}) {
+      bool expected = false;
+      for (const std::string& e : c.files) expected |= e == f;
+      EXPECT_EQ(th::FileExists(Path(f)), expected) << f;
+    }
+    EXPECT_EQ(marks, static_cast<int>(c.files.size() * kGames.size()));
+  }
+  EXPECT_EQ(Unexpected(), std::vector<int>{});
+}
+
+TEST_F(BulletinTest, OldBulletinIsReplacedInPlaceThroughALink) {
+  // The BBS's text folder often reaches the bulletin through a link.
+  const std::string target = Path("real.blt");
+  th::WriteFile(target, std::string(5000, 'x'));
+  ASSERT_EQ(symlink(target.c_str(), Path("link.blt").c_str()), 0);
+  Bulletins.AsciiBulletin = Path("link.blt");
+
+  WriteBulletins({}, nullptr);
+
+  struct stat st;
+  ASSERT_EQ(lstat(Path("link.blt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ExpectSameBytes(th::ReadFile(target), Golden("ascii_nogames_noscores.txt"), "linked bulletin");
+  EXPECT_EQ(Unexpected(), std::vector<int>{});
+}
+
+TEST_F(BulletinTest, ScoreLinesAreCopiedUnchangedWithCrLf) {
+  // LF-only and unended lines (a file edited by hand) come out with CR LF;
+  // 8-bit characters pass untouched.
+  th::WriteFile(Path(kScoreFile), "J\x8eRGEN sank all of BOB's Broadsides on 03-02-2026\n-----\r\nlast");
+  Bulletins.AsciiBulletin = Path("a.blt");
+  WriteBulletins({}, nullptr);
+  const std::string got = th::ReadFile(Path("a.blt"));
+  const std::string rule(78, '\xC4');
+  const std::string tail = rule + "\r\nJ\x8eRGEN sank all of BOB's Broadsides on 03-02-2026\r\n-----\r\nlast\r\n";
+  ASSERT_GE(got.size(), tail.size());
+  EXPECT_EQ(Visible(got.substr(got.size() - tail.size())), Visible(tail));
+}
+
+TEST_F(BulletinTest, LongBbsNames) {
+  struct Case {
+    size_t length;
+    std::string line2;       // header line 2
+    std::string hof_centre;  // blanks before the name in the hall of fame
+  };
+  const std::string credit = kCreditText;
+  const std::string name60(60, 'N'), name85(85, 'N');
+  const Case cases[] = {
+      // 58 characters still fit: the credit text follows at once, in column 59.
+      {58, std::string(58, 'N') + credit, std::string(11, ' ')},
+      // Longer names (the maintenance utility uses the name as read) are cut
+      // to 57 there, so the credit text keeps its column and a blank.
+      {60, std::string(57, 'N') + " " + credit, std::string(10, ' ')},
+      {85, std::string(57, 'N') + " " + credit, ""},
+  };
+  th::WriteFile(Path(kScoreFile), "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    Bulletins.BBSName = std::string(c.length, 'N');
+    Bulletins.AsciiBulletin = Path("a.blt");
+    WriteBulletins({}, nullptr);
+    std::vector<std::string> lines = th::Lines(th::ReadFile(Path("a.blt")));
+    ASSERT_GE(lines.size(), 13u);
+    EXPECT_EQ(lines[1], c.line2);
+    EXPECT_EQ(lines[12], c.hof_centre + Bulletins.BBSName);
+  }
+  EXPECT_EQ(Unexpected(), std::vector<int>{});
+}
+
+TEST_F(BulletinTest, FileErrorsGoToTheHandler) {
+  struct Case {
+    const char* name;
+    std::string path;
+    std::vector<int> want;
+  };
+  const Case cases[] = {
+      {"folder missing", Path("nofolder/BULLETIN.TXT"), {kErrPathNotFound}},
+      {"disk full", "/dev/full", {kErrDiskFull}},
+  };
+  WriteScoreFixture();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    errors.clear();
+    Bulletins.AsciiBulletin = c.path;
+    Bulletins.AnsiBulletin = "NULL";
+    WriteBulletins(kGames, nullptr);
+    EXPECT_EQ(errors, c.want);
+  }
+}
+
+TEST_F(BulletinTest, UnreadableScoreFileGoesToTheHandler) {
+  ASSERT_EQ(mkdir(Path(kScoreFile).c_str(), 0755), 0);
+  Bulletins.AsciiBulletin = Path("a.blt");
+  WriteBulletins({}, nullptr);
+  EXPECT_EQ(errors, std::vector<int>{kErrAccess});
+  // What could be written is there: the status section alone.
+  ExpectSameBytes(th::ReadFile(Path("a.blt")), Golden("ascii_nogames_noscores.txt"), "bulletin");
+}
+
+TEST_F(BulletinTest, AppendScoreAddsBothLinesOrNothing) {
+  AppendScore("BOB sank all of ALICE's Broadsides on 03-11-1991");
+  AppendScore("BOB won the game Vs. ALICE by default on 03-11-1991");
+  const std::string both =
+      "BOB sank all of ALICE's Broadsides on 03-11-1991\r\n-----\r\n"
+      "BOB won the game Vs. ALICE by default on 03-11-1991\r\n-----\r\n";
+  EXPECT_EQ(th::ReadFile(Path(kScoreFile)), both);
+  EXPECT_EQ(Unexpected(), std::vector<int>{});
+
+  // The write after the open fails: the handler hears of it, and no half
+  // result is left behind.
+  env::FailNth(2, ENOSPC);
+  AppendScore("CAROL sank all of DAVE's Broadsides on 03-12-1991");
+  EXPECT_EQ(errors, std::vector<int>{kErrDiskFull});
+  EXPECT_EQ(th::ReadFile(Path(kScoreFile)), both);
+}
+
+}  // namespace
