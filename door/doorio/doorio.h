@@ -14,6 +14,20 @@
 // Text inside the program is code page 437. On the way out it is sent as
 // CP437, translated to UTF-8, or reduced to 7-bit ASCII, by configuration
 // line 5 ("CP437", "UTF8" or "ASCII").
+//
+// What the caller sees of the kit itself (other rooms' tests rely on these):
+//   DoorPause: "[Hit a key]", erased after the key by CR + ESC [K (ANSI on)
+//     or CR + 11 blanks + CR (ANSI off).
+//   DoorMore: "More (Y/n)? ", erased the same way (CR + 12 blanks + CR with
+//     ANSI off).
+//   Line ends are CR LF; with ANSI on colour n is ESC [0;1;3nm (ESC [0;1;5;3nm
+//     blinking), sent only when the terminal shows another; clear screen is
+//     ESC [2J ESC [H, or a form feed with ANSI off. Input is echoed as typed,
+//     backspace as BS blank BS, Enter as CR LF.
+//   Time up: "Sorry, your time is up.  Returning you to the BBS . . ."
+//   No key for 4 minutes: "Are you still there?  The door ends in one minute
+//     without a key."; for 5: "No key for five minutes: returning you to the
+//     BBS . . ."
 #pragma once
 
 #include <string>
@@ -99,5 +113,6 @@ void DoorHangUp();
 // program with Door.ExitCode. Does not return.
 [[noreturn]] void DoorClose();
 
-// Test build: shorter inactivity limits (seconds) for tests.
+// Test build: shorter inactivity limits (seconds) for tests; the variables
+// SALVO_TEST_IDLE_WARN and SALVO_TEST_IDLE_END set them for a whole run.
 void DoorSetIdleLimits(double warn_after, double end_after);

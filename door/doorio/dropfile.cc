@@ -59,14 +59,16 @@ int Clamp(int minutes) {
   return minutes;
 }
 
-std::string ErrorReason(int err) {
+}  // namespace
+
+std::string ReasonText(int err) {
   switch (err) {
     case kErrNotFound:
       return "no such file";
     case kErrPathNotFound:
       return "its folder does not exist";
     case kErrAccess:
-      return "permission denied";
+      return "access denied";
     case kErrBadName:
       return "bad file name";
     case kErrDeviceIO:
@@ -75,8 +77,6 @@ std::string ErrorReason(int err) {
       return "error " + std::to_string(err);
   }
 }
-
-}  // namespace
 
 DropFormat DropFormatOf(const std::string& path) {
   std::string base = Upper(path.substr(BaseStart(path)));
@@ -161,7 +161,7 @@ bool ReadDropFile(const std::string& path, DropInfo* d, std::string* why) {
   env::TextIn t;
   int err = env::OpenTextIn(t, found);
   if (err != kOk) {
-    *why = ErrorReason(err);
+    *why = ReasonText(err);
     return false;
   }
   std::vector<std::string> lines;
@@ -171,7 +171,7 @@ bool ReadDropFile(const std::string& path, DropInfo* d, std::string* why) {
     if (err == kErrPastEnd) break;
     if (err != kOk) {
       env::CloseTextIn(t);
-      *why = ErrorReason(err);
+      *why = ReasonText(err);
       return false;
     }
     lines.push_back(line);

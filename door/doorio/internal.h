@@ -35,6 +35,8 @@ bool ParseDropLines(DropFormat fmt, const std::vector<std::string>& lines, DropI
 bool ReadDropFile(const std::string& path, DropInfo* d, std::string* why);
 // The playing name: the alias when it has more than blanks, else the real name.
 std::string PlayingName(const DropInfo& d);
+// Why a file could not be read, from its run-time error number.
+std::string ReasonText(int err);
 // First word of a name.
 std::string FirstWord(const std::string& name);
 
@@ -152,6 +154,7 @@ void InstallSignals();
 // Sleeps, waking for a hang-up signal.
 void SleepInterruptible(double seconds);
 void ShutLine();
+void CloseLine();
 [[noreturn]] void LostCarrier();
 
 // ---- Time and keys (doorio.cc) ----------------------------------------------
@@ -162,5 +165,6 @@ void UpdateMinutes();
 unsigned char NextByte();
 // Test hook: forgets everything buffered and decoded.
 void ResetForTest();
+void ResetKeysForTest();
 
 }  // namespace doorio

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include "door/doorio/internal.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+using namespace doorio;
+
+// What a line read makes of `bytes` as they come off the line: the line
+// typed, the echo, and whether Enter ended it.
+struct Typed {
+  std::string line, echo;
+  bool done = false;
+};
+
+Typed Type(const std::string& bytes, CharSet cs, bool telnet = false) {
+  TelnetIn t;
+  EnterFold e;
+  KeyDecoder k;
+  std::string data = bytes, folded;
+  if (telnet) {
+    data.clear();
+    TelnetFilter(t, bytes, &data);
+  }
+  FoldEnter(e, data, &folded);
+  LineEditor ed;
+  std::string echo;
+  for (char c : folded) {
+    if (ed.done) break;
+    EditLine(ed, DecodeKey(k, static_cast<unsigned char>(c), cs), &echo);
+  }
+  return {ed.line, echo, ed.done};
+}
+
+TEST(LineEditor, KeysMakeTheLine) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    CharSet cs;
+    std::string line, echo;
+  };
+  const Case cases[] = {
+      {"plain", "abc\r", CharSet::ASCII, "abc", "abc\r\n"},
+      {"LF alone ends", "ab\n", CharSet::ASCII, "ab", "ab\r\n"},
+      {"Enter alone", "\r\n", CharSet::ASCII, "", "\r\n"},
+      {"backspace and DEL", "abc\b\x7f" "d\r", CharSet::ASCII, "ad", "abc\b \b\b \bd\r\n"},
+      {"erase on an empty line", "\b\x7fx\r", CharSet::ASCII, "x", "x\r\n"},
+      {"control characters dropped", "a\x01\x07\t\x1a\x00" "b\r"s, CharSet::ASCII, "ab", "ab\r\n"},
+      {"arrow keys dropped", "a\x1b[A\x1b[12;3Hb\x1bOPc\r", CharSet::ASCII, "abc", "abc\r\n"},
+      {"colour codes dropped", "\x1b[1;31mred\x1b[0m\r", CharSet::ASCII, "red", "red\r\n"},
+      {"ESC and a letter dropped", "a\x1bxb\r", CharSet::ASCII, "ab", "ab\r\n"},
+      {"lone ESC before Enter", "ab\x1b\r", CharSet::ASCII, "ab", "ab\r\n"},
+      {"high bytes kept in CP437", "a\x82\xff" "b\r", CharSet::CP437, "a\x82" "b", "a\x82" "b\r\n"},
+      {"high bytes dropped in ASCII", "a\x82\xc3\xa9" "b\r", CharSet::ASCII, "ab", "ab\r\n"},
+      {"UTF-8 e acute is CP437 0x82", "caf\xc3\xa9\r", CharSet::UTF8, "caf\x82", "caf\x82\r\n"},
+      {"UTF-8 box line is CP437 0xC4", "\xe2\x94\x80\r", CharSet::UTF8, "\xc4", "\xc4\r\n"},
+      {"UTF-8 without a CP437 glyph dropped", "a\xe2\x82\xacz\xf0\x9f\x98\x80\r", CharSet::UTF8, "az",
+       "az\r\n"},
+      {"UTF-8 overlong and stray bytes dropped", "a\xc0\x81\x80\xe0\x80\x9b" "b\r", CharSet::UTF8, "ab",
+       "ab\r\n"},
+      {"UTF-8 C1 CSI dropped", "a\xc2\x9b" "b\r", CharSet::UTF8, "ab", "ab\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Typed t = Type(c.bytes, c.cs);
+    EXPECT_TRUE(t.done);
+    EXPECT_EQ(t.line, c.line);
+    EXPECT_EQ(t.echo, c.echo);
+  }
+}
+
+TEST(LineEditor, AtMost78Characters) {
+  Typed t = Type(std::string(80, 'x') + "\b" + "yz\r", CharSet::ASCII);
+  EXPECT_EQ(t.line, std::string(77, 'x') + "y");
+  EXPECT_EQ(t.echo, std::string(78, 'x') + "\b \by\r\n");
+}
+
+TEST(EnterFold, EachFormOfEnterCountsOnce) {
+  struct Case {
+    std::vector<std::string> reads;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"a\r\nb\r\n"}, "a\rb\r"},
+      {{"a\r\0b\r"s}, "a\rb\r"},
+      {{"a\nb\n"}, "a\rb\r"},
+      {{"a\r", "\nb"}, "a\rb"},  // CR LF split across two reads
+      {{"\r\r"}, "\r\r"},        // two Enters
+      {{"\n\r\n"}, "\r\r"},
+  };
+  for (const Case& c : cases) {
+    EnterFold e;
+    std::string out;
+    for (auto& r : c.reads) FoldEnter(e, r, &out);
+    EXPECT_EQ(out, c.out);
+  }
+}
+
+TEST(Telnet, CommandsDroppedAndIacUndoubled) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> reads;
+    std::string data;
+  };
+  const Case cases[] = {
+      {"negotiations", {"\xff\xfd\x01" "a\xff\xfb\x03" "b\xff\xfe\x22\xff\xfc\x18"}, "ab"},
+      {"subnegotiation", {"a\xff\xfa\x18\x00" "VT100\xff\xf0" "b"s}, "ab"},
+      {"IAC inside a subnegotiation", {"\xff\xfa\x1f\xff\xff\x01\xff\xf0" "c"}, "c"},
+      {"two-byte commands", {"a\xff\xf1\xff\xf6" "b"}, "ab"},
+      {"IAC IAC is data", {"a\xff\xff" "b"}, "a\xff" "b"},
+      {"split across reads", {"a\xff", "\xfd", "\x01" "b\xff", "\xff"}, "ab\xff"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TelnetIn t;
+    std::string out;
+    for (auto& r : c.reads) TelnetFilter(t, r, &out);
+    EXPECT_EQ(out, c.data);
+  }
+  // Through the whole input path: CR NUL is one Enter, IAC IAC a 0xFF that a
+  // CP437 line does not keep.
+  Typed typed = Type("a\xff\xfd\x01" "b\xff\xff\r\0c\r"s, CharSet::CP437, true);
+  EXPECT_EQ(typed.line, "ab");
+}
+
+TEST(Telnet, OutputDoublesIacAndEndsLoneCr) {
+  EXPECT_EQ(TelnetEscape("a\xff" "b\r\nc\r"), "a\xff\xff" "b\r\nc\r\0"s);
+}
+
+TEST(KeyDecoder, AWholeSequenceIsOneKey) {
+  struct Case {
+    std::string bytes;
+    CharSet cs;
+  };
+  const Case cases[] = {{"\x1b[A", CharSet::ASCII}, {"\x1bOP", CharSet::ASCII}, {"\xe2\x94\x80", CharSet::UTF8}};
+  for (const Case& c : cases) {
+    KeyDecoder k;
+    int counted = 0;
+    for (char b : c.bytes) {
+      Key key = DecodeKey(k, static_cast<unsigned char>(b), c.cs);
+      if (key.kind == KeyKind::Begin) k.discard = true;  // as DoorPause takes it
+      if (key.kind != KeyKind::None) ++counted;
+    }
+    EXPECT_EQ(counted, 1);
+    EXPECT_EQ(DecodeKey(k, 'x', c.cs).kind, KeyKind::Char);  // the next key is clean
+  }
+}
+
+}  // namespace
