@@ -11,6 +11,8 @@ void ShowBoard();
 // The open-and-load step of join, move and view: ClearGame, ErrorMarker 70
 // (a game another node holds is retried), open Game.GameNumber's existing
 // file, LoadGame. A missing file, or one shorter than one record, shows
-// "Sorry, that game's file is missing or damaged.  Please tell the Sysop!",
-// pauses, and returns false with the file closed; nothing is created.
+// "Sorry, that game's file is missing or damaged.  Please tell the Sysop!"
+// on a line of its own (the loading text before it is ended first), pauses,
+// and returns false with the file closed and the game cleared; nothing is
+// created or written.
 bool OpenAndLoadGame(GameOpen how);

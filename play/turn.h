@@ -33,11 +33,6 @@ void ShowGameHistory();  // "This game is History partner . . ."
 // Names and boards of the caller's seat and his opponent's.
 const std::string& OwnName();
 const std::string& OpponentName();
-int16_t (*OwnFleet())[11];
-int16_t (*OwnShots())[11];
-int16_t (*OpponentFleet())[11];
-
-// The numeric value of a game-number entry: a leading decimal number with
-// an optional sign (leading blanks skipped); 0 when the entry does not begin
-// with one. Values beyond any game number are kept out of int range.
-int EntryNumber(const std::string& entry);
+Board& OwnFleet();
+Board& OwnShots();
+Board& OpponentFleet();

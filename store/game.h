@@ -61,13 +61,21 @@ void CopyBoard(const Board from, Board to);
 // program's error handler.
 void ClearGame();  // fresh state; GameFlag and the selection stay
 // Reads record 1 of Game.File. False, with nothing loaded, when the file is
-// shorter than one record.
+// shorter than one record (or the read failed and the handler let it pass).
 bool LoadGame();
 // Writes the record as record 1 of Game.File in one piece ("**" for an
 // empty name).
 void SaveGame();
 // Opens the game file of Game.GameNumber. A missing file raises the
 // not-found flag of the error handler (Rt.FileNotFound) and leaves it closed.
+//   ForTurn     read and write, locked against every other opener; the file
+//               must exist (join and make a move)
+//   ForView     read only, with a shared lock, so that a view waits while
+//               another node holds the game for a turn; must exist
+//   ForNewGame  write only, created; a file of that name already there is
+//               error 58 and is left alone
+// A lock another node holds is error 70: the caller sets ErrorMarker to 70
+// first so that the door's handler retries it.
 enum class GameOpen { ForTurn, ForView, ForNewGame };
 void OpenGameFile(GameOpen how);
-void CloseGameFile();
+void CloseGameFile();  // a closed file is left alone

@@ -82,7 +82,7 @@ void ReadIndex() {
   // game's entry to overwrite. Entries beyond the table are not read.
   int64_t count = size / kIndexEntryLength;
   if (count > kIndexSize) count = kIndexSize;
-  static unsigned char buf[kIndexSize * kIndexEntryLength];
+  unsigned char buf[kIndexSize * kIndexEntryLength];
   size_t got = 0;
   if (count > 0) {
     Checked([&] {

@@ -25,16 +25,22 @@ void EncodeIndexEntry(const IndexEntry& e, unsigned char out[kIndexEntryLength])
 void DecodeIndexEntry(const unsigned char in[kIndexEntryLength], IndexEntry* e);
 
 // Reads the whole index (a missing file reads as empty; at most the first
-// 100 entries).
+// 100 entries). GameCount counts whole entries only: a torn last entry is not
+// read (the next new game's entry overwrites it).
 void ReadIndex();
 // Writes entry Game.GameNumber as its record, leaving the others untouched.
 void WriteIndexEntry();
 // New-game numbering, under an exclusive lock on the index file so that
 // two nodes never get the same number: LockIndex, ReadIndex, AllotGameNumber,
 // ..., WriteIndexEntry, UnlockIndex.
+// The lock is held on a descriptor of its own; ReadIndex and WriteIndexEntry
+// open theirs without a lock. A lock held by another node is error 70 (the
+// caller sets ErrorMarker 70 first so that it is retried).
 void LockIndex();
-void UnlockIndex();
-// True and Game.GameNumber set when there is room; the entry is filled.
+void UnlockIndex();  // nothing when not locked
+// True and Game.GameNumber set when there is room (GameCount + 1 is not above
+// MaxGames nor 100); the entry is filled with Tag 0 and GameCount counts it.
+// False when there is none: GameCount stays as it was read.
 bool AllotGameNumber(const std::string& caller_name);
 // Draws Tag of entry Game.GameNumber (unchanged when GameCount is 1).
 void DrawTag();

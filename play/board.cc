@@ -1,0 +1,113 @@
+// The board screen: status line, names heading, the two boards side by side.
+#include "play/board.h"
+
+#include "door/doorio/doorio.h"
+#include "play/play.h"
+
+namespace {
+
+// Code page 437 single-line box drawing.
+constexpr char kHorizontal = '\xC4';
+constexpr char kTopLeft = '\xDA', kTopTee = '\xC2', kTopRight = '\xBF';
+constexpr char kLeftTee = '\xC3', kCross = '\xC5', kRightTee = '\xB4';
+constexpr char kBottomLeft = '\xC0', kBottomTee = '\xC1', kBottomRight = '\xD9';
+
+constexpr int kNameColumn = 32;  // width the first name is padded to
+
+// A number as the game's texts show it: a blank before a positive one.
+std::string Numeral(int n) { return n < 0 ? std::to_string(n) : " " + std::to_string(n); }
+
+std::string PadTo(const std::string& s, int width) {
+  int gap = width - static_cast<int>(s.size());
+  return gap > 0 ? s + std::string(static_cast<size_t>(gap), ' ') : s;
+}
+
+void Emit(const BoardPiece& p) {
+  if (p.colour) Door.TextColour = p.colour;
+  if (p.blink) Door.BlinkFlag = 1;
+  Door.OutLine = p.text;
+  DoorPrint();
+}
+
+void Line(const std::string& text) {
+  Door.OutLine = text;
+  DoorPrintLine();
+}
+
+}  // namespace
+
+std::vector<BoardPiece> BoardRowPieces(const Board b, int row) {
+  char open = kLeftTee, sep = kCross, close = kRightTee;
+  if (row == 1) open = kTopLeft, sep = kTopTee, close = kTopRight;
+  if (row == 10) open = kBottomLeft, sep = kBottomTee, close = kBottomRight;
+
+  std::vector<BoardPiece> pieces;
+  pieces.push_back({7, 0, " " + std::to_string(row - 1) + " "});
+  pieces.push_back({row == 1 ? 3 : 0, 0, std::string(1, open)});
+  for (int col = 1; col <= 10; ++col) {
+    std::string after(1, col == 10 ? close : sep);
+    int code = b[row][col];
+    if (code == 1) {
+      pieces.push_back({1, 1, "*"});
+    } else if (code == 6) {
+      pieces.push_back({6, 0, "O"});
+    } else if (code >= 2 && code <= 5) {
+      pieces.push_back({1, 0, std::string(1, ShipName(code)[0])});
+    } else {
+      // Open water (and any code a board should not hold): the line runs on.
+      pieces.push_back({0, 0, std::string(1, kHorizontal) + after});
+      continue;
+    }
+    pieces.push_back({0, 0, after});
+  }
+  return pieces;
+}
+
+void MergeFinalView() {
+  for (int row = 1; row <= 10; ++row) {
+    for (int col = 1; col <= 10; ++col) {
+      if (Game.Fleet1[row][col] == 0) Game.Fleet1[row][col] = Game.Shots2[row][col];
+      if (Game.Fleet2[row][col] == 0) Game.Fleet2[row][col] = Game.Shots1[row][col];
+    }
+  }
+  CopyBoard(Game.Fleet1, Game.ShowFleet);
+  CopyBoard(Game.Fleet2, Game.ShowShots);
+}
+
+std::string StatusLineText() {
+  return "    Last Guess: " + Game.LastPlayed + "     # of Guesses: " + Numeral(Game.GuessCount);
+}
+
+void ShowBoard() {
+  if (Game.GameOver == 1) MergeFinalView();
+  DoorClearScreen();
+
+  Door.TextColour = 6;
+  Line(StatusLineText());
+  Line("");
+
+  if (Game.ShowBoth == 1 || Game.GameOver == 1) {
+    Door.TextColour = 6;
+    Line("      " + PadTo(Game.Player1Name, kNameColumn) + Game.Player2Name);
+  } else {
+    Door.TextColour = 6;
+    Door.OutLine = "      " + PadTo(Door.UserFirst, kNameColumn);
+    DoorPrint();
+    Door.TextColour = 2;
+    Line(Game.PlayerNumber == 2 ? Game.Player1Name : Game.Player2Name);
+  }
+  Game.ShowBoth = 0;
+  Line("");
+
+  for (int row = 1; row <= 10; ++row) {
+    for (const BoardPiece& p : BoardRowPieces(Game.ShowFleet, row)) Emit(p);
+    Door.OutLine = std::string(7, ' ');
+    DoorPrint();
+    for (const BoardPiece& p : BoardRowPieces(Game.ShowShots, row)) Emit(p);
+    Line("");
+  }
+
+  Door.TextColour = 7;
+  Line("    A B C D E F G H I J            A B C D E F G H I J");
+  Line("");
+}

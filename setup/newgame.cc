@@ -1,0 +1,183 @@
+// B: a new game — player one places his fleet, and the game is saved as
+// waiting for an opponent. The placement and the save are shared with the
+// join, whose caller places his fleet as player two.
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "door/doorio/doorio.h"
+#include "door/state.h"
+#include "play/play.h"
+#include "setup/setup.h"
+#include "store/gameindex.h"
+
+namespace {
+
+void Line(const std::string& text) {
+  Door.OutLine = text;
+  DoorPrintLine();
+}
+
+void Ask(const std::string& prompt) {
+  Door.OutLine = prompt;
+  DoorPrompt();
+  DoorInputLine();
+}
+
+char FirstUpper(const std::string& s) {
+  return s.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
+}
+
+Board& PlacingFleet() { return Game.PlayerNumber == 2 ? Game.Fleet2 : Game.Fleet1; }
+
+void StartNewGame() {
+  Game.PlayerNumber = 1;
+  ClearGame();
+  Game.Player1Name = App.CallerName;
+  Game.GameFlag = "N";
+}
+
+// Takes a partly placed attempt at this ship off the boards.
+void ClearShip(int holes) {
+  for (int row = 1; row <= 10; ++row) {
+    for (int col = 1; col <= 10; ++col) {
+      if (PlacingFleet()[row][col] == holes) PlacingFleet()[row][col] = 0;
+      if (Game.ShowFleet[row][col] == holes) Game.ShowFleet[row][col] = 0;
+    }
+  }
+}
+
+void WontFit() {
+  Door.TextColour = 1;
+  Door.BeepFlag = 1;
+  Line("It won't fit there - try again!");
+  DoorPause();
+}
+
+NextStep Abandon() {
+  if (Game.PlayerNumber == 2) CloseGameFile();  // the game keeps waiting, untouched
+  return NextStep::MenuScreen;
+}
+
+// Asks for one ship until it is placed (true) or the caller quits (false).
+bool PlaceOneShip(int holes) {
+  for (;;) {
+    ClearShip(holes);
+    ShowBoard();
+    Line(std::string("Enter ") + ShipName(holes));
+    int row = 0, col = 0;
+    for (;;) {
+      Door.TextColour = 6;
+      Ask("Enter location (i.e. 2H) [ENTER]=Quit ? ");
+      if (Door.InLine.empty()) return false;
+      if (ParseCoordinate(Door.InLine, &row, &col)) break;
+      Line("Enter your co-ordinates like this:  2h");
+    }
+    if (PlacingFleet()[row][col] != 0) {
+      WontFit();
+      continue;
+    }
+    Line("");
+    Door.TextColour = 2;
+    Line("Direction? (Pick a letter)");
+    Door.TextColour = 6;
+    Line("   T Y U");
+    Line("   G   J");
+    Line("   B N M");
+    int drow = 0, dcol = 0;
+    bool again = false;
+    for (;;) {
+      Ask("? ");
+      if (Door.InLine.empty()) {
+        again = true;
+        break;
+      }
+      if (DirectionSteps(FirstUpper(Door.InLine), &drow, &dcol)) break;
+      Door.TextColour = 1;
+      Door.BeepFlag = 1;
+      Line("Invalid direction - try again!");
+      Door.OutLine = " ? ";
+      DoorPrint();
+    }
+    if (again) continue;
+    if (!PlaceShip(PlacingFleet(), Game.ShowFleet, holes, row, col, drow, dcol)) {
+      WontFit();
+      continue;
+    }
+    return true;
+  }
+}
+
+// Saves the placed fleet: a new game for player one, the join for player
+// two. The index stays locked from its reading to its entry's writing, so
+// that two nodes saving new games at once never get the same number.
+NextStep SaveFleet() {
+  Door.OutLine = "Saving your game information . . .";
+  DoorPrint();
+  Door.ErrorMarker = 70;  // another node's lock on the index is waited out
+  LockIndex();
+  ReadIndex();
+  if (Game.PlayerNumber == 1) {
+    if (!AllotGameNumber(App.CallerName)) {
+      UnlockIndex();
+      Line("");
+      Line("Now, after you spent all that time setting up your ships, I've gotta tell you");
+      Line("something...there is no more room for new games!  Please ask the Sysop to");
+      Line("run the Maintenance program.  Thanks!");
+      DoorPause();
+      return NextStep::MenuScreen;
+    }
+    Game.GameStatus = 0;
+  } else {
+    Game.GameStatus = 1;
+    IndexEntry& e = Index.Entry[Game.GameNumber];
+    e.Next = "PL1";
+    e.Player2 = App.CallerName;
+    DoorGetTime();
+    Game.LastPlayed = LastPlayedText(env::DateText(), Door.TimeNow);
+  }
+  DrawTag();
+  if (Game.PlayerNumber == 1) {
+    OpenGameFile(GameOpen::ForNewGame);
+    if (!env::IsOpen(Game.File)) {
+      UnlockIndex();
+      return NextStep::MenuScreen;
+    }
+  }
+  SaveGame();
+  CloseGameFile();
+  // The entry names player one as his game file does, whatever the index
+  // said when it was read.
+  if (Game.PlayerNumber == 2) Index.Entry[Game.GameNumber].Player1 = Game.Player1Name;
+  WriteIndexEntry();
+  UnlockIndex();
+  return NextStep::MenuScreen;
+}
+
+}  // namespace
+
+NextStep PlaceFleet() {
+  for (;;) {
+    for (int holes = 2; holes <= 5; ++holes) {
+      if (!PlaceOneShip(holes)) return Abandon();
+    }
+    ShowBoard();
+    Line("");
+    Door.TextColour = 2;
+    Ask("Are you happy with your placements? [ENTER]=Yes /N/Q ? ");
+    char answer = FirstUpper(Door.InLine);
+    if (answer == 'Q') return Abandon();
+    if (answer != 'N') return SaveFleet();
+    if (Game.PlayerNumber == 1) {
+      StartNewGame();
+    } else {
+      std::memset(Game.Fleet2, 0, sizeof(Board));
+      std::memset(Game.ShowFleet, 0, sizeof(Board));
+    }
+  }
+}
+
+NextStep BeginGame() {
+  StartNewGame();
+  return PlaceFleet();
+}

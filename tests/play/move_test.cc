@@ -1,0 +1,403 @@
+// Command M through the real door: the game choice, the caller's seat, the
+// shot forms, the turn rule, the message rules, show guesses, leaving and
+// giving up.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/play/play_fixture.h"
+
+namespace {
+
+using pf::Data;
+
+const std::string kInvalidNumber = "\r\n\aOh nice one!  That's an invalid game number!\r\n";
+const std::string kNotYourTurn = "\r\n\aSorry bud..but it's not your turn!\r\n";
+const std::string kHistory = "\r\nThis game is History partner . . .\r\n";
+const std::string kHint = "Enter your co-ordinates like this:  2h\r\n";
+const std::string kSaving = "\r\nSaving your game information .";
+
+IndexEntry EntryOnDisk(const Data& d, int n) {
+  IndexEntry e;
+  std::string bytes = d.EntryBytes(n);
+  EXPECT_EQ(bytes.size(), static_cast<size_t>(kIndexEntryLength));
+  if (bytes.size() == static_cast<size_t>(kIndexEntryLength))
+    DecodeIndexEntry(reinterpret_cast<const unsigned char*>(bytes.data()), &e);
+  return e;
+}
+
+// The game file's time stamp put in the past, so that any rewrite shows.
+void Age(const std::string& path) {
+  namespace fs = std::filesystem;
+  fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(48));
+}
+std::filesystem::file_time_type Stamp(const std::string& path) {
+  return std::filesystem::last_write_time(path);
+}
+
+TEST(MoveGameNumber, OutOfRangeAndTextAreRefusedAndLeadingZerosSelect) {
+  Data d;
+  std::vector<IndexEntry> entries;
+  for (int n = 1; n <= 7; ++n) entries.push_back(pf::EntryFor(pf::JoinedGame("ALICE", "P" + std::to_string(n)), "PL1"));
+  d.WriteIndex(entries);
+  d.WriteGame(7, pf::JoinedGame("ALICE", "SEVEN"));
+
+  for (std::string entry : {"0", "-3", "8", "abc", "+0"}) {
+    SCOPED_TRACE(entry);
+    th::Result r = d.Visit("ALICE", "M\r" + entry + "\r\r");
+    EXPECT_NE(r.out.find("[ENTER]=none ? " + entry + "\r\n" + kInvalidNumber +
+                         "Make a move in which game (enter the number) [ENTER]=none ? \r\n\f"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("Loading Game information"), std::string::npos);
+  }
+  for (std::string entry : {"7", "07", "7th"}) {
+    SCOPED_TRACE(entry);
+    th::Result r = d.Visit("ALICE", "M\r" + entry + "\r\r");
+    EXPECT_NE(r.out.find("[ENTER]=none ? " + entry + "\r\nLoading Game information .\f"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("      ALICE                           SEVEN\r\n"), std::string::npos);
+  }
+}
+
+TEST(MoveSeat, ACallerWhoIsNeitherPlayerGoesStraightBackToTheCommandPrompt) {
+  Data d;
+  d.OneGame(pf::JoinedGame(), "PL1");
+  std::string before = d.GameBytes(1);
+  th::Result r = d.Visit("CAROL", "M\r1\r");
+  EXPECT_NE(r.out.find("Loading Game information .\aYou are not a player in this game!\r\n\r\n" +
+                       pf::kMenuPrompt + "G\r\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(d.GameBytes(1), before);
+  // Player two's own boards: his fleet on the left, his shots on the right.
+  GameRecord g = pf::JoinedGame();
+  g.GameStatus = 2;
+  g.Shots2[1][1] = 1;
+  g.Fleet1[1][1] = 1;
+  g.HolesLeft1 = 13;
+  g.Shots2[10][10] = 6;
+  d.OneGame(g, "PL2");
+  th::Result b = d.Visit("BOB", "M\r1\r\r");
+  EXPECT_NE(b.out.find("      BOB                             ALICE\r\n\r\n"
+                       " 0 +S+S+-+-+-+-+-+-+-+-+        0 +*+-+-+-+-+-+-+-+-+-+\r\n"),
+            std::string::npos)
+      << b.out;
+  EXPECT_NE(b.out.find(" 9 +-+-+-+-+-+-+-+-+-+-+        9 +-+-+-+-+-+-+-+-+-+O+\r\n"), std::string::npos);
+}
+
+TEST(MoveShot, EveryFormOfTheCoordinateFiresAtItsCell) {
+  struct Case {
+    std::string entry;
+    int row, col;  // 0: refused with the hint
+  };
+  const Case cases[] = {
+      {"2h", 3, 8}, {"2H", 3, 8}, {"2 h", 3, 8}, {"2xh", 3, 8}, {"9j", 10, 10}, {"0a", 1, 1},
+      {"h2", 0, 0}, {"2k", 0, 0}, {"2", 0, 0},   {"a0", 0, 0},  {" 2h", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    Data d;
+    d.OneGame(pf::JoinedGame(), "PL1");
+    std::string before = d.GameBytes(1);
+    th::Result r = d.Visit("ALICE", "M\r1\r" + c.entry + "\r\r\r");
+    ASSERT_EQ(r.status, 0) << r.out;
+    GameRecord g = d.ReadGame(1);
+    if (c.row == 0) {
+      EXPECT_NE(r.out.find(pf::kOptionPrompt + c.entry + "\r\n" + kHint + "Select an Option:\r\n"),
+                std::string::npos)
+          << r.out;
+      EXPECT_EQ(d.GameBytes(1), before);
+      continue;
+    }
+    EXPECT_EQ(g.GuessCount, 1);
+    EXPECT_EQ(g.LastPlayed, pf::kStamp);
+    EXPECT_EQ(g.Shots1[c.row][c.col], c.row == 1 ? 1 : 6);
+    EXPECT_EQ(g.Fleet2[c.row][c.col], c.row == 1 ? 1 : 0);  // a miss never marks the fleet
+    EXPECT_EQ(g.HolesLeft2, c.row == 1 ? 13 : 14);
+    EXPECT_EQ(g.GameStatus, c.row == 1 ? 1 : 2);
+    EXPECT_EQ(EntryOnDisk(d, 1).Guesses, " 1");
+    EXPECT_EQ(EntryOnDisk(d, 1).Next, c.row == 1 ? "PL1" : "PL2");
+  }
+}
+
+TEST(MoveShot, ARepeatedShotIsRefusedAndNotCounted) {
+  GameRecord g = pf::JoinedGame();
+  g.Shots1[3][8] = 6;  // 2h missed
+  g.Shots1[1][1] = 1;  // 0a hit
+  g.Fleet2[1][1] = 1;
+  g.HolesLeft2 = 13;
+  g.GuessCount = 3;
+  for (std::string entry : {"2h", "0A"}) {
+    SCOPED_TRACE(entry);
+    Data d;
+    d.OneGame(g, "PL1");
+    std::string before = d.GameBytes(1), index = d.IndexBytes();
+    th::Result r = d.Visit("ALICE", "M\r1\r" + entry + "\r\r");
+    EXPECT_NE(r.out.find(pf::kOptionPrompt + entry + "\r\n\r\n\aYou've already called that one silly!\r\n"
+                                                     "Select an Option:\r\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(d.GameBytes(1), before);
+    EXPECT_EQ(d.IndexBytes(), index);
+  }
+}
+
+TEST(MoveTurn, ShotsOutOfTurnOrInAFinishedGameAreRefused) {
+  GameRecord waiting = pf::JoinedGame("ALICE", "**");
+  waiting.GameStatus = 0;
+  waiting.LastPlayed = "**";
+  GameRecord bobs_move = pf::JoinedGame();
+  bobs_move.GameStatus = 2;
+  GameRecord over = pf::NearlyWon();
+  over.Fleet2[7][5] = over.Shots1[7][5] = 1;
+  over.HolesLeft2 = 0;
+  over.GameStatus = 4;
+  over.GameOver = 1;
+  struct Case {
+    const char* name;
+    GameRecord game;
+    std::string next, caller, keys, refusal;
+  };
+  const Case cases[] = {
+      {"waiting for player two", waiting, "---", "ALICE", "9j\r", kNotYourTurn},
+      {"player two's move", bobs_move, "PL2", "ALICE", "9j\r", kNotYourTurn},
+      {"player one's move", pf::JoinedGame(), "PL1", "BOB", "9j\r", kNotYourTurn},
+      {"finished, a shot", over, "W-1", "BOB", "9j\r", kHistory},
+      {"finished, a give-up", over, "W-1", "BOB", "G\r", kHistory},
+      {"finished, the winner gives up", over, "W-1", "ALICE", "g\r", kHistory},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Data d;
+    d.OneGame(c.game, c.next);
+    Age(d.File("SALVO.001"));
+    auto stamp = Stamp(d.File("SALVO.001"));
+    std::string index = d.IndexBytes();
+    th::Result r = d.Visit(c.caller, "M\r1\r" + c.keys + "\r");
+    EXPECT_NE(r.out.find(c.keys + "\n" + c.refusal + "Select an Option:\r\n"), std::string::npos) << r.out;
+    EXPECT_EQ(Stamp(d.File("SALVO.001")), stamp);
+    EXPECT_EQ(d.IndexBytes(), index);
+    EXPECT_FALSE(th::FileExists(d.File("SALVO.SCR")));
+  }
+}
+
+TEST(MoveTurn, AfterAMissTheTurnHasPassedButTheIndexFollowsOnlyOnLeaving) {
+  Data d;
+  d.OneGame(pf::JoinedGame(), "PL1");
+  th::WriteDoor32(d.File("DOOR32.SYS"), "ALICE");
+  // The caller is cut off after the refused second shot: nothing is saved.
+  th::Result cut = th::RunDoor(d.path(), pf::kLogOn + "M\r1\r9j\r8j\r");
+  EXPECT_NE(cut.out.find("8j\r\n" + kNotYourTurn), std::string::npos) << cut.out;
+  EXPECT_EQ(EntryOnDisk(d, 1).Next, "PL1");
+  th::Result r = d.Visit("ALICE", "M\r1\r9j\r8j\r\r");
+  EXPECT_NE(r.out.find("8j\r\n" + kNotYourTurn), std::string::npos) << r.out;
+  EXPECT_EQ(EntryOnDisk(d, 1).Next, "PL2");
+  EXPECT_EQ(d.ReadGame(1).GuessCount, 1);
+}
+
+TEST(MoveLeave, EnterWithoutAnythingDoneWritesNothing) {
+  Data d;
+  GameRecord g = pf::JoinedGame();
+  g.MessageFor1 = "ok";  // too short to be delivered
+  d.WriteGame(1, g);
+  // An index entry older than the game (from before the join): any write
+  // would bring it up to date.
+  IndexEntry old = pf::EntryFor(pf::JoinedGame("ALICE", "**"), "---");
+  d.WriteIndex({old});
+  Age(d.File("SALVO.001"));
+  auto stamp = Stamp(d.File("SALVO.001"));
+  th::Result r = d.Visit("ALICE", "M\r1\r\r");
+  EXPECT_NE(r.out.find(pf::kOptionPrompt + "\r\n\f"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Saving"), std::string::npos);
+  EXPECT_EQ(Stamp(d.File("SALVO.001")), stamp);
+  EXPECT_EQ(d.IndexBytes(), pf::EncodedEntry(old));
+}
+
+TEST(MoveLeave, TheEntryWrittenBackTakesItsNamesFromTheGameRecord) {
+  Data d;
+  GameRecord g = pf::JoinedGame();
+  g.GuessCount = 6;
+  g.Shots1[1][1] = 6;
+  d.WriteGame(1, g);
+  // This door's index dates from before BOB joined and before six shots.
+  IndexEntry old = pf::EntryFor(pf::JoinedGame("ALICE", "**"), "---");
+  old.Tag = 1;
+  d.WriteIndex({old});
+  th::Result r = d.Visit("ALICE", "M\r1\rL\rhello\r\r");
+  ASSERT_EQ(r.status, 0) << r.out;
+  IndexEntry want = pf::EntryFor(g, "PL1");
+  want.Tag = 1;
+  EXPECT_EQ(d.IndexBytes(), pf::EncodedEntry(want));
+}
+
+// Messages: `waiting` for the caller (ALICE), `left` by her for BOB.
+TEST(MoveMessages, DeliveredOnceAndRepliedToByTheRules) {
+  struct Case {
+    const char* name;
+    std::string waiting, left, keys;
+    bool shown;
+    std::string want_waiting, want_left;
+  };
+  const Case cases[] = {
+      {"two characters stay", "Hi", "**", "\r", false, "Hi", "**"},
+      {"one character stays", "x", "**", "\r", false, "x", "**"},
+      {"no message", "**", "**", "\r", false, "**", "**"},
+      {"shown then gone, even on a plain leave", "Hey there", "**", "n\r\r", true, "**", "**"},
+      {"declining keeps the earlier one", "Hey", "Old words", "N\r\r", true, "**", "Old words"},
+      {"an empty reply keeps it", "Hey", "Old words", "Y\r\r\r\r", true, "**", "Old words"},
+      {"a reply replaces it", "Hey", "Old words", "\rNew Words\r\r\r", true, "**", "New Words"},
+      {"L with an empty line removes it", "**", "Old words", "L\r\r\r", false, "**", "**"},
+      {"L replaces it", "**", "Old words", "L\rFresh one\r\r", false, "**", "Fresh one"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Data d;
+    GameRecord g = pf::JoinedGame();
+    g.MessageFor1 = c.waiting;
+    g.MessageFor2 = c.left;
+    d.OneGame(g, "PL1");
+    th::Result r = d.Visit("ALICE", "M\r1\r" + c.keys);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(pf::Count(r.out, "Here is a message from BOB"), c.shown ? 1 : 0) << r.out;
+    GameRecord got = d.ReadGame(1);
+    EXPECT_EQ(got.MessageFor1, c.want_waiting);
+    EXPECT_EQ(got.MessageFor2, c.want_left);
+  }
+}
+
+TEST(MoveGuesses, ShowGuessesDrawsBothPlayersShotsUnderTheirNames) {
+  Data d;
+  GameRecord g = pf::JoinedGame();
+  g.GameStatus = 2;
+  g.Shots1[1][1] = 1;  // ALICE hit BOB's 0a
+  g.Fleet2[1][1] = 1;
+  g.HolesLeft2 = 13;
+  g.Shots1[2][10] = 6;  // and missed at 1j
+  g.Shots2[10][1] = 6;  // BOB missed at 9a
+  g.GuessCount = 3;
+  d.OneGame(g, "PL2");
+  th::Result r = d.Visit("BOB", "M\r1\rshow\r\r");
+  std::string shown = pf::After(r.out, pf::kOptionPrompt + "show\r\n\f");
+  EXPECT_EQ(shown.find(pf::kOptionPrompt + "show\r\n\f" +"    Last Guess: 03-01-26 09:30     # of Guesses:  3\r\n\r\n"
+                       "      ALICE                           BOB\r\n\r\n"
+                       " 0 +-+-+-+-+-+-+-+-+-+-+        0 +*+-+-+-+-+-+-+-+-+-+\r\n"
+                       " 1 +-+-+-+-+-+-+-+-+-+-+        1 +-+-+-+-+-+-+-+-+-+O+\r\n"),
+            0u)
+      << r.out;
+  EXPECT_NE(shown.find(" 9 +O+-+-+-+-+-+-+-+-+-+        9 +-+-+-+-+-+-+-+-+-+-+\r\n"), std::string::npos);
+  // The option prompt follows at once; the caller's own view is not redrawn.
+  EXPECT_NE(shown.find("    A B C D E F G H I J            A B C D E F G H I J\r\n\r\n"
+                       "Select an Option:\r\n" + pf::kOptionPrompt + "\r\n\f"),
+            std::string::npos)
+      << shown;
+}
+
+TEST(MoveGuesses, LeaveAndShowStillWorkInAFinishedGame) {
+  Data d;
+  GameRecord over = pf::NearlyWon();
+  over.Fleet2[7][5] = over.Shots1[7][5] = 1;
+  over.HolesLeft2 = 0;
+  over.GameStatus = 4;
+  over.GameOver = 1;
+  d.OneGame(over, "W-1");
+  th::Result r = d.Visit("BOB", "M\r1\rS\rL\rWell played\r\r");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(d.ReadGame(1).MessageFor1, "Well played");
+  EXPECT_EQ(EntryOnDisk(d, 1).Next, "W-1");
+  EXPECT_FALSE(th::FileExists(d.File("SALVO.SCR")));
+}
+
+TEST(MoveGiveUp, TheAnswersAndWhatAGiveUpRecords) {
+  struct Case {
+    std::string answer;
+    bool gives_up;
+  };
+  const Case cases[] = {{"", true}, {"Y", true}, {"yes", true}, {"N", false}, {"no", false}, {"x", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("answer '" + c.answer + "'");
+    Data d;
+    d.OneGame(pf::JoinedGame(), "PL1");
+    std::string before = d.GameBytes(1), index = d.IndexBytes();
+    th::Result r = d.Visit("ALICE", "M\r1\rgive\r" + c.answer + "\r\r");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("give\r\n[G]ive up - this will end the game and declare your oppenent the winner.\r\n"
+                         "Are you sure [Y/n] ?" + c.answer + "\r\n"),
+              std::string::npos)
+        << r.out;
+    if (!c.gives_up) {
+      EXPECT_NE(r.out.find("That's good!  We'd prefer you stuck around and finished the game.\r\n"
+                           "Select an Option:\r\n"),
+                std::string::npos);
+      EXPECT_EQ(d.GameBytes(1), before);
+      EXPECT_EQ(d.IndexBytes(), index);
+      EXPECT_EQ(d.Scores(), "");
+      continue;
+    }
+    EXPECT_NE(r.out.find("Are you sure [Y/n] ?" + c.answer + "\r\n" + kSaving + "\f"), std::string::npos);
+    GameRecord want = pf::JoinedGame();
+    want.GameOver = 1;
+    want.GameStatus = 4;
+    EXPECT_EQ(d.GameBytes(1), pf::EncodedRecord(want));
+    EXPECT_EQ(d.IndexBytes(), pf::EncodedEntry(pf::EntryFor(want, "DEL")));
+    EXPECT_EQ(d.Scores(), "BOB won the game Vs. ALICE by default on " + pf::kDate + "\r\n-----\r\n");
+  }
+}
+
+TEST(MoveGiveUp, PlayerTwoGivesUpAndAGameWithoutOpponentRecordsNoScore) {
+  Data d;
+  GameRecord g = pf::JoinedGame();
+  g.GameStatus = 2;
+  d.OneGame(g, "PL2");
+  d.Visit("BOB", "M\r1\rG\ry\r");
+  EXPECT_EQ(d.Scores(), "ALICE won the game Vs. BOB by default on " + pf::kDate + "\r\n-----\r\n");
+  EXPECT_EQ(EntryOnDisk(d, 1).Next, "DEL");
+
+  Data w;
+  GameRecord waiting = pf::JoinedGame("ALICE", "**");
+  waiting.GameStatus = 0;
+  waiting.LastPlayed = "**";
+  w.OneGame(waiting, "---");
+  w.Visit("ALICE", "M\r1\rG\r\r");
+  EXPECT_FALSE(th::FileExists(w.File("SALVO.SCR")));
+  EXPECT_EQ(EntryOnDisk(w, 1).Next, "DEL");
+  GameRecord got = w.ReadGame(1);
+  EXPECT_EQ(got.GameOver, 1);
+  EXPECT_EQ(got.GameStatus, 4);
+}
+
+// The index names a game whose file is gone or cut short: M and V say so
+// and create or change nothing.
+TEST(MoveAndView, AMissingOrDamagedGameFileIsNeverCreatedOrWritten) {
+  for (std::string command : {"M", "V"}) {
+    for (bool missing : {true, false}) {
+      SCOPED_TRACE(command + (missing ? " missing" : " short"));
+      Data d;
+      d.OneGame(pf::JoinedGame(), "PL1");
+      std::string cut = d.GameBytes(1).substr(0, 500);
+      if (missing) {
+        std::filesystem::remove(d.File("SALVO.001"));
+      } else {
+        th::WriteFile(d.File("SALVO.001"), cut);
+      }
+      std::string index = d.IndexBytes();
+      th::Result r = d.Visit("ALICE", command + "\r1\r\r\r");
+      ASSERT_EQ(r.status, 0) << r.out;
+      EXPECT_NE(r.out.find("Loading Game information .\r\n"
+                           "Sorry, that game's file is missing or damaged.  Please tell the Sysop!\r\n"
+                           "[Hit a key]"),
+                std::string::npos)
+          << r.out;
+      EXPECT_EQ(r.out.find("Last Guess"), std::string::npos);
+      EXPECT_EQ(th::FileExists(d.File("SALVO.001")), !missing);
+      if (!missing) {
+        EXPECT_EQ(d.GameBytes(1), cut);
+      }
+      EXPECT_EQ(d.IndexBytes(), index);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// Games set up on disk without replaying the placement: a data folder with
+// the configuration, game files and an index written by the store's own
+// encoders, and the door run in it for one caller after another.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "store/game.h"
+#include "store/gameindex.h"
+#include "tests/support/harness.h"
+
+namespace pf {
+
+// The start of every visit: a key for the opening screen's pause and one
+// for the status search's.
+inline const std::string kLogOn = "\r\r";
+inline const std::string kBye = "G\r";
+inline const std::string kPause = "[Hit a key]";
+inline const std::string kMenuPrompt = "(60 min. left) Enter Broadside Door Command? ";
+inline const std::string kOptionPrompt =
+    "[L]eave Message, [S]how Guesses, Move [ie 2h] or [G]ive up ? ";
+// 03-07-2026 14:05 as the test clock gives it.
+inline const std::string kDate = "03-07-2026";
+inline const std::string kStamp = "03-07-26 14:05";
+
+// Every fleet of these tests: each ship along a row from column A, the
+// Submarine in row 0, the Destroyer in row 2, the Cruiser in row 4 and the
+// Broadside in row 6.
+inline void PlaceFleet(Board b) {
+  for (int holes = 2; holes <= 5; ++holes) {
+    int row = (holes - 2) * 2 + 1;
+    for (int col = 1; col <= holes; ++col) b[row][col] = static_cast<int16_t>(holes);
+  }
+}
+// The co-ordinates of that fleet's 14 holes, in firing order.
+inline std::vector<std::string> FleetHoles() {
+  return {"0a", "0b", "2a", "2b", "2c", "4a", "4b", "4c", "4d", "6a", "6b", "6c", "6d", "6e"};
+}
+
+// A game between ALICE (player one) and BOB, just joined: ALICE to move.
+inline GameRecord JoinedGame(const std::string& p1 = "ALICE", const std::string& p2 = "BOB") {
+  GameRecord g;
+  g.Player1Name = p1;
+  g.Player2Name = p2;
+  g.GameFlag = "N";
+  g.GameStatus = 1;
+  g.LastPlayed = "03-01-26 09:30";
+  PlaceFleet(g.Fleet1);
+  PlaceFleet(g.Fleet2);
+  return g;
+}
+
+// ALICE has hit 13 holes of BOB's fleet; 6e, the last, wins.
+inline GameRecord NearlyWon() {
+  GameRecord g = JoinedGame();
+  for (int row = 1; row <= 10; ++row) {
+    for (int col = 1; col <= 10; ++col) {
+      if (g.Fleet2[row][col] != 0) g.Fleet2[row][col] = g.Shots1[row][col] = 1;
+    }
+  }
+  g.Fleet2[7][5] = 5;
+  g.Shots1[7][5] = 0;
+  g.HolesLeft2 = 1;
+  g.GuessCount = 13;
+  return g;
+}
+
+// The index entry the door would hold for `g`.
+inline IndexEntry EntryFor(const GameRecord& g, const std::string& next) {
+  IndexEntry e;
+  e.Player1 = g.Player1Name;
+  e.Player2 = g.Player2Name;
+  e.Next = next;
+  e.Guesses = g.GuessCount > 0 ? " " + std::to_string(g.GuessCount) : "0";
+  e.Tag = 2;
+  return e;
+}
+
+inline std::string EncodedRecord(const GameRecord& g) {
+  unsigned char buf[kRecordLength];
+  EncodeRecord(g, buf);
+  return std::string(reinterpret_cast<char*>(buf), kRecordLength);
+}
+
+inline std::string EncodedEntry(const IndexEntry& e) {
+  unsigned char buf[kIndexEntryLength];
+  EncodeIndexEntry(e, buf);
+  return std::string(reinterpret_cast<char*>(buf), kIndexEntryLength);
+}
+
+inline GameRecord DecodedRecord(const std::string& bytes) {
+  GameRecord g;
+  EXPECT_EQ(bytes.size(), static_cast<size_t>(kRecordLength));
+  if (bytes.size() == static_cast<size_t>(kRecordLength))
+    DecodeRecord(reinterpret_cast<const unsigned char*>(bytes.data()), &g);
+  return g;
+}
+
+// A data folder for the door.
+class Data {
+ public:
+  explicit Data(const th::Config& c = th::Config{}) { th::WriteConfig(dir_.path(), c); }
+  const std::string& path() const { return dir_.path(); }
+  std::string File(const std::string& name) const { return dir_ / name; }
+
+  void WriteGame(int n, const GameRecord& g) const {
+    th::WriteFile(File(GameFileName(n)), EncodedRecord(g));
+  }
+  std::string GameBytes(int n) const { return th::ReadFile(File(GameFileName(n))); }
+  GameRecord ReadGame(int n) const { return DecodedRecord(GameBytes(n)); }
+
+  void WriteIndex(const std::vector<IndexEntry>& entries) const {
+    std::string bytes;
+    for (const IndexEntry& e : entries) bytes += EncodedEntry(e);
+    th::WriteFile(File(kIndexFile), bytes);
+  }
+  std::string IndexBytes() const { return th::ReadFile(File(kIndexFile)); }
+  // Record n of the index file as bytes.
+  std::string EntryBytes(int n) const {
+    std::string all = IndexBytes();
+    size_t at = static_cast<size_t>(n - 1) * kIndexEntryLength;
+    return all.size() >= at + kIndexEntryLength ? all.substr(at, kIndexEntryLength) : "";
+  }
+  std::string Scores() const { return th::ReadFile(File("SALVO.SCR")); }
+
+  // One game, numbered 1, with its entry.
+  void OneGame(const GameRecord& g, const std::string& next) const {
+    WriteGame(1, g);
+    WriteIndex({EntryFor(g, next)});
+  }
+
+  // One visit by `caller`: log-on, then `keys`, then goodbye.
+  th::Result Visit(const std::string& caller, const std::string& keys,
+                   const th::Env& env = {}) const {
+    th::WriteDoor32(File("DOOR32.SYS"), caller);
+    return th::RunDoor(path(), kLogOn + keys + kBye, {"DOOR32.SYS"}, env);
+  }
+
+ private:
+  th::TempDir dir_;
+};
+
+// The text from the first `from` on (whole output when absent).
+inline std::string After(const std::string& out, const std::string& from) {
+  size_t at = out.find(from);
+  return at == std::string::npos ? "" : out.substr(at);
+}
+
+inline int Count(const std::string& hay, const std::string& needle) {
+  int n = 0;
+  for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace pf

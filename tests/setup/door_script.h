@@ -1,0 +1,106 @@
+// Scripted callers of the real door for the set-up tests: a folder with its
+// configuration, a drop file per caller, the fleets they place, and the
+// record and index bytes the tests expect.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "store/game.h"
+#include "store/gameindex.h"
+#include "tests/support/harness.h"
+
+namespace ds {
+
+// Start-up waits twice for a key: the opening screen and the status search.
+constexpr const char* kStart = "\r\r";
+constexpr const char* kMenuPrompt = "(60 min. left) Enter Broadside Door Command? ";
+constexpr const char* kPause = "[Hit a key]";
+constexpr const char* kHappy = "Are you happy with your placements? [ENTER]=Yes /N/Q ? ";
+
+// Every ship from column A going right: rows 0, 2, 4 and 6.
+constexpr const char* kFleetA = "0a\rj\r2a\rj\r4a\rj\r6a\rj\r";
+// Every ship from row 9 going up: columns J, H, F and D.
+constexpr const char* kFleetB = "9j\ry\r9h\ry\r9f\ry\r9d\ry\r";
+
+inline void FleetA(Board b) {
+  for (int holes = 2; holes <= 5; ++holes) {
+    for (int i = 0; i < holes; ++i) b[(holes - 2) * 2 + 1][1 + i] = static_cast<int16_t>(holes);
+  }
+}
+inline void FleetB(Board b) {
+  for (int holes = 2; holes <= 5; ++holes) {
+    for (int i = 0; i < holes; ++i) b[10 - i][10 - (holes - 2) * 2] = static_cast<int16_t>(holes);
+  }
+}
+
+// A folder with SALVO.CFG and a drop file per caller in <name>/DOOR32.SYS.
+class Bbs {
+ public:
+  explicit Bbs(const std::string& max_games = "100", const std::string& charset = "ASCII") {
+    th::Config c;
+    c.max_games = max_games;
+    c.charset = charset;
+    th::WriteConfig(dir_.path(), c);
+  }
+  const std::string& path() const { return dir_.path(); }
+  std::string operator/(const std::string& name) const { return dir_ / name; }
+  std::vector<std::string> Args(const std::string& caller) const {
+    std::string sub = dir_ / caller;
+    if (!th::FileExists(sub)) {
+      std::string mk = "mkdir -p '" + sub + "'";
+      EXPECT_EQ(system(mk.c_str()), 0);
+      th::WriteDoor32(sub + "/DOOR32.SYS", caller);
+    }
+    return {caller + "/DOOR32.SYS"};
+  }
+  // A whole visit: start-up, `keys`, goodbye.
+  th::Result Visit(const std::string& caller, const std::string& keys) const {
+    return th::RunDoor(path(), std::string(kStart) + keys + "G\r", Args(caller));
+  }
+  std::vector<std::string> Argv(const std::string& caller) const {
+    std::vector<std::string> argv{th::SalvoBin()};
+    for (auto& a : Args(caller)) argv.push_back(a);
+    return argv;
+  }
+  std::string Read(const std::string& name) const { return th::ReadFile(dir_ / name); }
+  void Write(const std::string& name, const std::string& bytes) const { th::WriteFile(dir_ / name, bytes); }
+
+ private:
+  th::TempDir dir_;
+};
+
+inline th::Env TestNow() { return {{"SALVO_TEST_NOW", th::kTestNow}}; }
+
+inline std::string Record(const GameRecord& g) {
+  unsigned char buf[kRecordLength];
+  EncodeRecord(g, buf);
+  return std::string(reinterpret_cast<char*>(buf), sizeof buf);
+}
+
+inline std::string Entry(const std::string& p1, const std::string& p2, const std::string& next,
+                         const std::string& guesses = "0", int16_t tag = 0) {
+  IndexEntry e{p1, p2, next, guesses, tag};
+  unsigned char buf[kIndexEntryLength];
+  EncodeIndexEntry(e, buf);
+  return std::string(reinterpret_cast<char*>(buf), sizeof buf);
+}
+
+// The record of a game that `p1` began with fleet A and nobody joined.
+inline GameRecord Waiting(const std::string& p1) {
+  GameRecord g;
+  g.Player1Name = p1;
+  g.GameFlag = "N";
+  FleetA(g.Fleet1);
+  return g;
+}
+
+inline size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace ds

@@ -1,0 +1,169 @@
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "tests/store/store_fixture.h"
+
+namespace {
+
+std::string Pad(const std::string& s, size_t width) { return s + std::string(width - s.size(), ' '); }
+
+std::string EntryBytes(const std::string& p1, const std::string& p2, const std::string& next,
+                       const std::string& guesses, int16_t tag) {
+  IndexEntry e{p1, p2, next, guesses, tag};
+  unsigned char buf[kIndexEntryLength];
+  EncodeIndexEntry(e, buf);
+  return std::string(reinterpret_cast<char*>(buf), sizeof buf);
+}
+
+// An index of n entries, game k played by "P<k>" and "Q<k>".
+std::string IndexOf(int n) {
+  std::string s;
+  for (int k = 1; k <= n; ++k) {
+    s += EntryBytes("P" + std::to_string(k), "Q" + std::to_string(k), "PL1", " " + std::to_string(k), 1);
+  }
+  return s;
+}
+
+}  // namespace
+
+TEST(IndexEntryLayout, BytesAndTrimming) {
+  std::string b = EntryBytes("ALICE", "**", "---", "0", 0);
+  EXPECT_EQ(b, Pad("ALICE", 25) + Pad("**", 25) + "---" + "0   " + std::string("\0\0", 2));
+  b = EntryBytes(std::string(27, 'X'), " BOB", "PL2", " 12", -2);
+  EXPECT_EQ(b.substr(0, 25), std::string(25, 'X'));
+  EXPECT_EQ(b.substr(53, 4), " 12 ");  // blank, 1, 2, one padding blank
+  EXPECT_EQ(b.substr(57, 2), std::string("\xFE\xFF"));
+
+  IndexEntry e;
+  DecodeIndexEntry(reinterpret_cast<const unsigned char*>(b.data()), &e);
+  EXPECT_EQ(e.Player2, " BOB");
+  EXPECT_EQ(e.Next, "PL2");
+  EXPECT_EQ(e.Guesses, " 12");
+  EXPECT_EQ(e.Tag, -2);
+}
+
+class IndexFile : public InTempDir {};
+
+TEST_F(IndexFile, ReadCountsWholeEntriesUpToTheTable) {
+  struct Case {
+    long bytes;  // -1: no file
+    int count;
+  } cases[] = {
+      {-1, 0}, {0, 0}, {30, 0}, {59, 1}, {5 * 59, 5}, {3 * 59 + 20, 3}, {3 * 59 + 40, 3},
+      {100 * 59, 100}, {101 * 59, 100},
+  };
+  for (const Case& c : cases) {
+    std::remove(Path(kIndexFile).c_str());
+    if (c.bytes >= 0) th::WriteFile(Path(kIndexFile), IndexOf(101).substr(0, static_cast<size_t>(c.bytes)));
+    Index.GameCount = 77;
+    ReadIndex();
+    EXPECT_EQ(Index.GameCount, c.count) << c.bytes;
+    if (c.count > 0) {
+      EXPECT_EQ(Index.Entry[c.count].Player1, "P" + std::to_string(c.count));
+      EXPECT_EQ(Index.Entry[c.count].Guesses, " " + std::to_string(c.count));
+    }
+  }
+  EXPECT_TRUE(g_errors.empty());  // a missing index is no error
+  EXPECT_EQ(Rt.FileNotFound, 0);
+  std::remove(Path(kIndexFile).c_str());
+  ReadIndex();
+  EXPECT_FALSE(th::FileExists(Path(kIndexFile)));  // reading creates nothing
+}
+
+TEST_F(IndexFile, FirstGameEverGetsNumberOne) {
+  th::WriteFile(Path(kIndexFile), "");
+  Index.MaxGames = 100;
+  ReadIndex();
+  ASSERT_TRUE(AllotGameNumber("ALICE"));
+  EXPECT_EQ(Game.GameNumber, 1);
+  EXPECT_EQ(Index.GameCount, 1);
+  Index.Entry[1].Tag = 5;
+  DrawTag();  // only game: Tag unchanged
+  EXPECT_EQ(Index.Entry[1].Tag, 5);
+  Index.Entry[1].Tag = 0;
+  WriteIndexEntry();
+  EXPECT_EQ(th::ReadFile(Path(kIndexFile)), EntryBytes("ALICE", "**", "---", "0", 0));
+}
+
+TEST_F(IndexFile, WriteCreatesAMissingIndex) {
+  Index.MaxGames = 100;
+  ReadIndex();
+  ASSERT_TRUE(AllotGameNumber("ALICE"));
+  WriteIndexEntry();
+  EXPECT_EQ(th::FileSize(Path(kIndexFile)), 59);
+}
+
+TEST_F(IndexFile, AllotmentUpToMaxGames) {
+  struct Case {
+    int entries, max_games;
+    bool room;
+  } cases[] = {
+      {5, 5, false}, {5, 6, true}, {8, 5, false}, {0, 0, false}, {0, -3, false},
+      {99, 100, true}, {100, 100, false}, {100, 250, false},
+  };
+  for (const Case& c : cases) {
+    th::WriteFile(Path(kIndexFile), IndexOf(c.entries));
+    Index.MaxGames = static_cast<int16_t>(c.max_games);
+    ReadIndex();
+    Game.GameNumber = 0;
+    EXPECT_EQ(AllotGameNumber("ZED"), c.room) << c.entries << "/" << c.max_games;
+    if (!c.room) {
+      EXPECT_EQ(Index.GameCount, c.entries);
+      EXPECT_EQ(Game.GameNumber, 0);
+      continue;
+    }
+    int n = c.entries + 1;
+    EXPECT_EQ(Game.GameNumber, n);
+    EXPECT_EQ(Index.GameCount, n);
+    WriteIndexEntry();
+    std::string after = th::ReadFile(Path(kIndexFile));
+    EXPECT_EQ(after, IndexOf(c.entries) + EntryBytes("ZED", "**", "---", "0", 0));
+  }
+}
+
+TEST_F(IndexFile, WriteReplacesOnlyItsOwnEntry) {
+  th::WriteFile(Path(kIndexFile), IndexOf(4));
+  ReadIndex();
+  Game.GameNumber = 3;
+  Index.Entry[3].Next = "W-2";
+  Index.Entry[3].Guesses = " 40";
+  WriteIndexEntry();
+  std::string expect = IndexOf(4);
+  expect.replace(2 * 59, 59, EntryBytes("P3", "Q3", "W-2", " 40", 1));
+  EXPECT_EQ(th::ReadFile(Path(kIndexFile)), expect);
+}
+
+TEST_F(IndexFile, TagIsOneOrTwo) {
+  th::WriteFile(Path(kIndexFile), IndexOf(2));
+  ReadIndex();
+  Game.GameNumber = 2;
+  std::set<int> seen;
+  for (int i = 0; i < 200; ++i) {
+    Index.Entry[2].Tag = 0;
+    DrawTag();
+    seen.insert(Index.Entry[2].Tag);
+  }
+  EXPECT_EQ(seen, (std::set<int>{1, 2}));
+}
+
+TEST_F(IndexFile, LockKeepsOutOtherLockersButNotReadersOrWriters) {
+  LockIndex();  // creates a missing index
+  EXPECT_EQ(th::FileSize(Path(kIndexFile)), 0);
+  env::File other;
+  EXPECT_EQ(env::Open(other, kIndexFile, env::Access::ReadWrite, env::Lock::Exclusive, env::Create::No),
+            kErrLocked);
+  Index.MaxGames = 10;
+  ReadIndex();
+  ASSERT_TRUE(AllotGameNumber("ALICE"));
+  WriteIndexEntry();
+  ReadIndex();  // its own descriptors come and go; the lock stays
+  EXPECT_EQ(Index.GameCount, 1);
+  EXPECT_EQ(env::Open(other, kIndexFile, env::Access::ReadWrite, env::Lock::Exclusive, env::Create::No),
+            kErrLocked);
+  UnlockIndex();
+  EXPECT_EQ(env::Open(other, kIndexFile, env::Access::ReadWrite, env::Lock::Exclusive, env::Create::No),
+            kOk);
+  env::Close(other);
+  EXPECT_TRUE(g_errors.empty());
+}
