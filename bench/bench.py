@@ -40,10 +40,15 @@ def write_drop(d, alias, ansi=False):
         f.write(door32(alias, ansi))
 
 
-def door(d, keys, timeout=60):
-    p = subprocess.run([SALVO, "DOOR32.SYS"], cwd=d, input=keys.encode("latin-1"),
+def run(argv, d, keys, timeout=60):
+    """Runs argv the way a BBS runs a door: keys in, the screen out."""
+    p = subprocess.run(argv, cwd=d, input=keys.encode("latin-1"),
                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
     return p.stdout
+
+
+def door(d, keys, timeout=60):
+    return run([SALVO, "DOOR32.SYS"], d, keys, timeout)
 
 
 def median_time(fn, runs=RUNS, setup=None):
@@ -112,8 +117,8 @@ def fig_startup():
     ref = os.path.join(d, "ref")
     subprocess.run(["cc", "-O2", "-o", ref, ref_src], check=True)
     t_door = median_time(lambda: door(d, keys))
-    t_ref = median_time(lambda: subprocess.run([ref], stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL))
-    return d, ref, t_door, t_ref
+    t_ref = median_time(lambda: run([ref], d, keys))
+    return d, ref, keys, t_door, t_ref
 
 
 def whole_game(d):
@@ -140,11 +145,11 @@ def whole_game(d):
     return visits
 
 
-def fig_game(ref):
+def fig_game(ref, keys):
     d = setup_dir()
     visits = whole_game(d)
     t_game = median_time(lambda: whole_game(d), runs=max(5, RUNS // 3))
-    t_ref = median_time(lambda: [subprocess.run([ref], stdout=subprocess.DEVNULL) for _ in range(visits)],
+    t_ref = median_time(lambda: [run([ref], d, keys) for _ in range(visits)],
                         runs=max(5, RUNS // 3))
     return visits, t_game, t_ref
 
@@ -248,11 +253,11 @@ def main():
     print("Broadside benchmarks on %d cores, median of %d runs (fewer for the long figures)\n"
           % (os.cpu_count(), RUNS))
     rows = []
-    _, ref, t_door, t_ref = fig_startup()
+    _, ref, keys, t_door, t_ref = fig_startup()
     rows.append(("start to menu and out with G", "%.2f ms" % (t_door * 1e3),
                  "%.2f ms (C program writing the same bytes)" % (t_ref * 1e3),
                  "%.2f x" % (t_door / t_ref), "<= 2 x"))
-    visits, t_game, t_gref = fig_game(ref)
+    visits, t_game, t_gref = fig_game(ref, keys)
     rows.append(("whole game, %d visits" % visits, "%.1f ms" % (t_game * 1e3),
                  "%.1f ms (%d reference starts)" % (t_gref * 1e3, visits),
                  "%.2f x" % (t_game / t_gref), "<= 2 x"))
