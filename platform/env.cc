@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <iconv.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -511,6 +512,31 @@ void SeedRandomFromTime() {
 
 double Random01() {
   return std::uniform_real_distribution<double>(0.0, 1.0)(rng);
+}
+
+// ---- character sets ----
+
+bool ConvertCharset(const char* from, const char* to, const std::string& in, std::string* out) {
+  out->clear();
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  std::string src = in;
+  char* ip = src.data();
+  size_t il = src.size();
+  bool ok = true;
+  while (il > 0) {
+    char buf[256];
+    char* op = buf;
+    size_t ol = sizeof buf;
+    size_t rc = iconv(cd, &ip, &il, &op, &ol);
+    out->append(buf, static_cast<size_t>(op - buf));
+    if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
+      ok = false;
+      break;
+    }
+  }
+  iconv_close(cd);
+  return ok;
 }
 
 // ---- test hooks ----

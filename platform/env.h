@@ -128,6 +128,12 @@ void SeedRandomFromTime();
 // A value from 0 up to but not including 1.
 double Random01();
 
+// ---- Character sets --------------------------------------------------------
+
+// Converts `in` from one character set to another with the system's
+// converter (iconv); false when either set is unknown or `in` does not fit.
+bool ConvertCharset(const char* from, const char* to, const std::string& in, std::string* out);
+
 // ---- Test build only -------------------------------------------------------
 // In a build with SALVO_TESTING, the environment can steer the platform:
 //   SALVO_FAIL_NTH=N, SALVO_FAIL_ERRNO=E  fail the Nth file operation with E

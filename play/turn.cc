@@ -31,9 +31,10 @@ void ShowGameHistory() {
 }
 
 // The in-memory index may be older than the game file (another node joined
-// the game, or the games were renumbered since it was read), so the entry
-// takes its names and guess count from the record just loaded; Next follows
-// the turn.
+// the game, finished it, or the games were renumbered since it was read), so
+// the entry takes its names and guess count from the record just loaded;
+// Next follows the turn, and a finished game keeps its outcome, which the
+// record tells: the fleet without holes lost, otherwise it was given up.
 static void BringEntryUpToDate() {
   IndexEntry& e = Index.Entry[Game.GameNumber];
   e.Player1 = Game.Player1Name;
@@ -41,6 +42,7 @@ static void BringEntryUpToDate() {
   if (Game.GuessCount > 0) e.Guesses = " " + std::to_string(Game.GuessCount);
   if (Game.GameStatus == 1) e.Next = "PL1";
   if (Game.GameStatus == 2) e.Next = "PL2";
+  if (Game.GameStatus == 4) e.Next = Game.HolesLeft2 == 0 ? "W-1" : Game.HolesLeft1 == 0 ? "W-2" : "DEL";
 }
 
 // The record goes first and the score line after it: a game that is over

@@ -1,16 +1,15 @@
 // Code page 437, the program's own character set, on the way to terminals
 // that want it as it is, as UTF-8, or as plain 7-bit ASCII.
-#include <iconv.h>
-
 #include <cctype>
 
 #include "door/doorio/internal.h"
+#include "platform/env.h"
 
 namespace doorio {
 
 namespace {
 
-// UTF-8 of the bytes 0x80 to 0xFF, built once with iconv.
+// UTF-8 of the bytes 0x80 to 0xFF, built once with the system's converter.
 struct Utf8Table {
   bool built = false;
   std::string of[128];
@@ -20,19 +19,10 @@ Utf8Table utf8;
 void BuildUtf8() {
   if (utf8.built) return;
   utf8.built = true;
-  iconv_t cd = iconv_open("UTF-8", "CP437");
   for (int i = 0; i < 128; ++i) {
-    char in = static_cast<char>(0x80 + i);
-    char out[8];
-    char* ip = &in;
-    char* op = out;
-    size_t il = 1, ol = sizeof out;
-    if (cd != reinterpret_cast<iconv_t>(-1) && iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1))
-      utf8.of[i].assign(out, static_cast<size_t>(op - out));
-    else
+    if (!env::ConvertCharset("CP437", "UTF-8", std::string(1, static_cast<char>(0x80 + i)), &utf8.of[i]))
       utf8.of[i] = "?";
   }
-  if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
 }
 
 // Decodes one UTF-8 sequence (as the table holds it).

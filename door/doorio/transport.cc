@@ -1,19 +1,10 @@
 // The line to the caller: standard input/output (raw on a terminal) or the
 // telnet socket a DOOR32.SYS hands over. A line that fails, ends or hangs
 // up ends the visit as a lost carrier.
-#include <errno.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <termios.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <cmath>
-#include <cstdlib>
 
 #include "door/doorio/internal.h"
+#include "platform/line.h"
 
 namespace doorio {
 
@@ -21,32 +12,20 @@ Transport Line;
 
 namespace {
 
-struct termios savedTty;
-volatile sig_atomic_t hungUp = 0;
 TelnetIn telnet;
 EnterFold enter;
-
-void OnHangUp(int) { hungUp = 1; }
-
-void AtExitRestore() { RestoreTerminal(); }
 
 // Writes without telnet escaping; false when the line has failed.
 bool WriteAll(const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = write(Line.out, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) {
-      if (hungUp) return false;
-      continue;
-    }
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      struct pollfd p = {Line.out, POLLOUT, 0};
-      poll(&p, 1, 1000);
-      if (hungUp) return false;
+    size_t n = 0;
+    line::Io io = line::WriteSome(Line.out, bytes.data() + done, bytes.size() - done, &n);
+    done += n;
+    if (line::HangUpSeen()) return false;
+    if ((io == line::Io::Ok && n > 0) || io == line::Io::Interrupted) continue;
+    if (io == line::Io::Again) {
+      line::WaitWritable(Line.out, 1000);
       continue;
     }
     return false;  // EPIPE, EIO, ECONNRESET ...: the caller is gone
@@ -56,46 +35,28 @@ bool WriteAll(const std::string& bytes) {
 
 }  // namespace
 
-void InstallSignals() {
-  struct sigaction sa = {};
-  sa.sa_handler = OnHangUp;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;  // no SA_RESTART: a blocked read must wake up
-  sigaction(SIGHUP, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-  signal(SIGPIPE, SIG_IGN);
-}
+void InstallSignals() { line::InstallHangUpSignals(); }
 
 void StartTransport(bool wantSocket, int handle) {
   InstallSignals();
   Line = Transport{};
   telnet = TelnetIn{};
   enter = EnterFold{};
-  struct stat st;
-  if (wantSocket && handle >= 0 && fstat(handle, &st) == 0 && S_ISSOCK(st.st_mode)) {
+  if (wantSocket && line::IsSocket(handle)) {
     Line.in = Line.out = handle;
     Line.socket = true;
     // The door echoes itself: ask the client not to echo, and to send at once.
     static const char kNegotiate[] = {'\xff', '\xfb', '\x01', '\xff', '\xfb', '\x03'};
     if (!WriteAll(std::string(kNegotiate, sizeof kNegotiate))) LostCarrier();
-  } else if (isatty(Line.in) && tcgetattr(Line.in, &savedTty) == 0) {
-    struct termios raw = savedTty;
-    cfmakeraw(&raw);  // no echo, no line editing, no signal keys, no CR translation
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    if (tcsetattr(Line.in, TCSANOW, &raw) == 0) {
-      Line.rawTty = true;
-      static bool registered = false;
-      if (!registered) atexit(AtExitRestore);
-      registered = true;
-    }
+  } else if (line::MakeRaw(Line.in)) {
+    Line.rawTty = true;
   }
   Door.DoorLive = 1;
 }
 
 void RestoreTerminal() {
   if (!Line.rawTty) return;
-  tcsetattr(Line.in, TCSANOW, &savedTty);
+  line::RestoreTerminal();
   Line.rawTty = false;
 }
 
@@ -107,29 +68,24 @@ void SendBytes(const std::string& bytes) {
 
 std::string ReceiveBytes(double timeout) {
   CheckSignals();
-  struct pollfd p = {Line.in, POLLIN, 0};
   int ms = -1;
   if (timeout >= 0) ms = timeout > 3600.0 ? 3600000 : static_cast<int>(std::ceil(timeout * 1000.0));
-  int rc = poll(&p, 1, ms);
-  if (rc < 0) {
-    if (errno == EINTR) {
-      CheckSignals();
-      return "";
-    }
-    LostCarrier();
+  line::Io io = line::WaitReadable(Line.in, ms);
+  if (io == line::Io::TimedOut) return "";
+  if (io == line::Io::Interrupted) {
+    CheckSignals();
+    return "";
   }
-  if (rc == 0) return "";
+  if (io != line::Io::Ok) LostCarrier();
   char buf[512];
-  ssize_t n = read(Line.in, buf, sizeof buf);
-  if (n == 0) LostCarrier();
-  if (n < 0) {
-    if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) {
-      CheckSignals();
-      return "";
-    }
-    LostCarrier();
+  size_t n = 0;
+  io = line::ReadSome(Line.in, buf, sizeof buf, &n);
+  if (io == line::Io::Interrupted || io == line::Io::Again) {
+    CheckSignals();
+    return "";
   }
-  std::string raw(buf, static_cast<size_t>(n)), data, out;
+  if (io != line::Io::Ok) LostCarrier();
+  std::string raw(buf, n), data, out;
   if (Line.socket) TelnetFilter(telnet, raw, &data);
   else data.swap(raw);
   FoldEnter(enter, data, &out);
@@ -137,27 +93,23 @@ std::string ReceiveBytes(double timeout) {
 }
 
 void CheckSignals() {
-  if (hungUp) LostCarrier();
+  if (line::HangUpSeen()) LostCarrier();
 }
 
 void SleepInterruptible(double seconds) {
-  if (seconds <= 0) return;
-  struct timespec ts;
-  ts.tv_sec = static_cast<time_t>(seconds);
-  ts.tv_nsec = static_cast<long>((seconds - static_cast<double>(ts.tv_sec)) * 1e9);
-  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) CheckSignals();
+  line::Sleep(seconds);
   CheckSignals();
 }
 
 void ShutLine() {
   if (!Line.socket) return;
-  shutdown(Line.out, SHUT_RDWR);
+  line::Shutdown(Line.out);
   Line.dead = true;
 }
 
 void CloseLine() {
   if (!Line.socket) return;
-  close(Line.in);
+  line::Close(Line.in);
   Line.socket = false;
   Line.dead = true;
 }

@@ -310,6 +310,28 @@ TEST(MoveGuesses, LeaveAndShowStillWorkInAFinishedGame) {
   EXPECT_FALSE(th::FileExists(d.File("SALVO.SCR")));
 }
 
+// This door read the index before the game ended; a message left in the
+// finished game must not write the old "PL2" back over the outcome.
+TEST(MoveLeave, AStaleIndexNeverUndoesTheOutcome) {
+  struct Case {
+    int16_t holes1, holes2;
+    std::string next;
+  } cases[] = {{14, 0, "W-1"}, {0, 3, "W-2"}, {5, 4, "DEL"}};
+  for (const Case& c : cases) {
+    Data d;
+    GameRecord over = pf::JoinedGame();
+    over.HolesLeft1 = c.holes1;
+    over.HolesLeft2 = c.holes2;
+    over.GameStatus = 4;
+    over.GameOver = 1;
+    over.GuessCount = 30;
+    d.OneGame(over, "PL2");
+    th::Result r = d.Visit("BOB", "M\r1\rL\rWell played\r\r");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(EntryOnDisk(d, 1).Next, c.next);
+  }
+}
+
 TEST(MoveGiveUp, TheAnswersAndWhatAGiveUpRecords) {
   struct Case {
     std::string answer;
