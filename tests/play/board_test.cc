@@ -182,3 +182,44 @@ TEST(BoardScreen, PlacementBoardThroughTheCharacterSets) {
     }
   }
 }
+
+// A finished game as anyone sees it: both fleets with every hit and miss,
+// player one's on the left under his name; viewing changes no file.
+TEST(BoardScreen, FinalViewOfAFinishedGame) {
+  ds::Bbs bbs;
+  GameRecord g = ds::Waiting("ALICE");
+  g.Player2Name = "BOB";
+  g.GameStatus = 4;
+  g.GameOver = 1;
+  g.GuessCount = 4;
+  g.LastPlayed = "03-06-26 09:15";
+  ds::FleetB(g.Fleet2);
+  g.Fleet1[1][1] = 1, g.Shots2[1][1] = 1;    // BOB hit 0A
+  g.Shots2[10][10] = 6;                      // BOB missed 9J
+  g.Fleet2[10][10] = 1, g.Shots1[10][10] = 1;  // ALICE hit 9J
+  g.Shots1[1][1] = 6;                        // ALICE missed 0A
+  std::string rec = ds::Record(g);
+  bbs.Write("SALVO.001", rec);
+  bbs.Write("SALVO.NDX", ds::Entry("ALICE", "BOB", "W-1", " 4", 1));
+  th::Result r = bbs.Visit("CAROL", "V\r1\r\r");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string want =
+      "    Last Guess: 03-06-26 09:15     # of Guesses:  4\r\n"
+      "\r\n"
+      "      ALICE                           BOB\r\n"
+      "\r\n"
+      " 0 +*+S+-+-+-+-+-+-+-+-+        0 +O+-+-+-+-+-+-+-+-+-+\r\n"
+      " 1 +-+-+-+-+-+-+-+-+-+-+        1 +-+-+-+-+-+-+-+-+-+-+\r\n"
+      " 2 +D+D+D+-+-+-+-+-+-+-+        2 +-+-+-+-+-+-+-+-+-+-+\r\n"
+      " 3 +-+-+-+-+-+-+-+-+-+-+        3 +-+-+-+-+-+-+-+-+-+-+\r\n"
+      " 4 +C+C+C+C+-+-+-+-+-+-+        4 +-+-+-+-+-+-+-+-+-+-+\r\n"
+      " 5 +-+-+-+-+-+-+-+-+-+-+        5 +-+-+-+B+-+-+-+-+-+-+\r\n"
+      " 6 +B+B+B+B+B+-+-+-+-+-+        6 +-+-+-+B+-+C+-+-+-+-+\r\n"
+      " 7 +-+-+-+-+-+-+-+-+-+-+        7 +-+-+-+B+-+C+-+D+-+-+\r\n"
+      " 8 +-+-+-+-+-+-+-+-+-+-+        8 +-+-+-+B+-+C+-+D+-+S+\r\n"
+      " 9 +-+-+-+-+-+-+-+-+-+O+        9 +-+-+-+B+-+C+-+D+-+*+\r\n"
+      "    A B C D E F G H I J            A B C D E F G H I J\r\n"
+      "\r\n";
+  EXPECT_NE(r.out.find(want), std::string::npos) << r.out;
+  EXPECT_EQ(bbs.Read("SALVO.001"), rec);
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -50,8 +51,7 @@ class Bbs {
   std::vector<std::string> Args(const std::string& caller) const {
     std::string sub = dir_ / caller;
     if (!th::FileExists(sub)) {
-      std::string mk = "mkdir -p '" + sub + "'";
-      EXPECT_EQ(system(mk.c_str()), 0);
+      EXPECT_EQ(mkdir(sub.c_str(), 0755), 0);
       th::WriteDoor32(sub + "/DOOR32.SYS", caller);
     }
     return {caller + "/DOOR32.SYS"};

@@ -1,5 +1,6 @@
 // J through the real door: the offer, the join's save, and the games that
 // cannot be joined after all.
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>

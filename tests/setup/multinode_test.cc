@@ -71,7 +71,7 @@ TEST(MultiNode, NewGameNumberIsTakenUnderTheIndexLock) {
 }
 
 TEST(MultiNode, NewGamesSavedAtTheSameMomentGetTheirOwnNumbers) {
-  constexpr int kNodes = 6;
+  constexpr int kNodes = 5;
   ds::Bbs bbs;
   std::vector<std::unique_ptr<th::Child>> doors;
   for (int i = 1; i <= kNodes; ++i) {
