@@ -3,6 +3,7 @@
 // far as reading the configuration.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "maint/maint.h"
 #include "platform/console.h"
@@ -33,7 +34,12 @@ std::string Reason(int err) {
 }
 
 void LogTrouble(const char* what, int err) {
-  fprintf(stderr, "salvomnt: cannot %s %s: %s (error %d)\n", what, kLogFile, Reason(err).c_str(), err);
+  std::error_code ec;
+  std::string folder = std::filesystem::current_path(ec).string();
+  fprintf(stderr,
+          "salvomnt: cannot %s %s in %s: %s (error %d) - run salvomnt in the door's data folder as a "
+          "user that may write there\n",
+          what, kLogFile, folder.c_str(), Reason(err).c_str(), err);
   fflush(stderr);
 }
 
@@ -57,7 +63,17 @@ int16_t ItemValue(const std::string& s) {
 
 void ReadConfig() {
   env::TextIn cfg;
-  Checked([&] { return env::OpenTextIn(cfg, Maint.ConfigName); });
+  int rc = env::OpenTextIn(cfg, Maint.ConfigName);
+  if (rc == kErrAccess) {
+    // A set-up fault the sysop can mend at once: say which and how.
+    console::Bell();
+    ShowAndLog("Can't read " + Maint.ConfigName +
+               " (access denied) - let the user that runs salvomnt read it - aborting!");
+    env::CloseTextOut(Maint.Log);
+    console::Flush();
+    std::exit(kExitNoConfig);
+  }
+  if (rc != kOk) RaiseError(rc);
   if (Rt.FileNotFound) {
     Rt.FileNotFound = 0;
     console::Bell();

@@ -28,12 +28,27 @@ struct Faults {
 Faults faults;
 
 #ifdef SALVO_TESTING
+// SALVO_COUNT_FILE: where the number of file operations of the run is
+// written at its end, so that a test knows how far to count N.
+const char* countFile = nullptr;
+
+void WriteCount() {
+  int fd = open(countFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
+  if (fd < 0) return;
+  char buf[32];
+  int n = snprintf(buf, sizeof buf, "%ld\n", faults.count);
+  if (write(fd, buf, static_cast<size_t>(n)) != n) { /* the test sees a short count file */ }
+  close(fd);
+}
+
 void LoadFaults() {
   if (faults.loaded) return;
   faults.loaded = true;
   if (const char* n = getenv("SALVO_FAIL_NTH")) faults.nth = atol(n);
   if (const char* e = getenv("SALVO_FAIL_ERRNO")) faults.err = atoi(e);
   if (faults.err == 0) faults.err = EIO;
+  countFile = getenv("SALVO_COUNT_FILE");
+  if (countFile && *countFile) atexit(WriteCount);
 }
 #endif
 
@@ -298,13 +313,29 @@ int Fill(TextIn& t) {
 
 bool AtEnd(TextIn& t) {
   if (t.fd < 0) return true;
-  if (Fill(t) != kOk) return false;  // let the next read report it
+  if (t.pending != kOk) return false;
+  int rc = Fill(t);
+  if (rc != kOk) {
+    // Kept for the next read to report: reading again could meet the end
+    // of the file and call a failed read "past end".
+    t.pending = rc;
+    return false;
+  }
   return t.pos >= t.buf.size();
 }
+
+namespace {
+int TakePending(TextIn& t) {
+  int rc = t.pending;
+  t.pending = kOk;
+  return rc;
+}
+}  // namespace
 
 int ReadLine(TextIn& t, std::string* line) {
   line->clear();
   if (t.fd < 0) return kErrBadFileMode;
+  if (t.pending != kOk) return TakePending(t);
   int rc = Fill(t);
   if (rc != kOk) return rc;
   if (t.pos >= t.buf.size()) return kErrPastEnd;
@@ -327,6 +358,7 @@ int ReadLine(TextIn& t, std::string* line) {
 int ReadItem(TextIn& t, std::string* item) {
   item->clear();
   if (t.fd < 0) return kErrBadFileMode;
+  if (t.pending != kOk) return TakePending(t);
   int rc;
   // Skip blanks and empty line ends before the item.
   for (;;) {
@@ -374,6 +406,7 @@ void CloseTextIn(TextIn& t) {
   t.buf.clear();
   t.pos = 0;
   t.eof = false;
+  t.pending = kOk;
 }
 
 int CreateTextOut(TextOut& t, const std::string& path) {
@@ -457,6 +490,8 @@ bool Exists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
 }
+
+bool FolderWritable(const std::string& path) { return access(path.c_str(), W_OK | X_OK) == 0; }
 
 // ---- clock ----
 

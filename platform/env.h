@@ -79,6 +79,7 @@ struct TextIn {
   std::string buf;   // bytes read ahead
   size_t pos = 0;
   bool eof = false;  // nothing more to read from fd
+  int pending = 0;   // an error AtEnd met, reported by the next read
 };
 
 int OpenTextIn(TextIn& t, const std::string& path);
@@ -111,6 +112,8 @@ int Remove(const std::string& path);
 // Renames without ever replacing: kErrFileExists when `to` is taken.
 int RenameNoReplace(const std::string& from, const std::string& to);
 bool Exists(const std::string& path);
+// True when this process may create files in folder `path`.
+bool FolderWritable(const std::string& path);
 
 // ---- Clock and random ----------------------------------------------------
 
@@ -138,6 +141,8 @@ bool ConvertCharset(const char* from, const char* to, const std::string& in, std
 // In a build with SALVO_TESTING, the environment can steer the platform:
 //   SALVO_FAIL_NTH=N, SALVO_FAIL_ERRNO=E  fail the Nth file operation with E
 //   SALVO_TEST_NOW="YYYY-MM-DD HH:MM:SS"   fixes the clock
+//   SALVO_COUNT_FILE=path                  the number of file operations
+//                                          counted is written there at exit
 // The functions below set the same from inside a test process. In other
 // builds they do nothing.
 void FailNth(long nth, int err);   // nth 0 disarms

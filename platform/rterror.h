@@ -11,6 +11,19 @@
 
 #include "platform/env.h"
 
+// Where a failing call stands in the source. clang 14 (the fuzzing build)
+// has no std::source_location with libstdc++; its __builtin_LINE gives the
+// one thing the handlers use.
+#if defined(__cpp_lib_source_location)
+using SourcePlace = std::source_location;
+#else
+struct SourcePlace {
+  static constexpr SourcePlace current(int line = __builtin_LINE()) { return SourcePlace{line}; }
+  constexpr int line() const { return line_; }
+  int line_ = 0;
+};
+#endif
+
 enum class ErrAction { Continue, Retry };
 
 using ErrHandler = ErrAction (*)(int err, int line);
@@ -27,13 +40,13 @@ void SetErrorHandler(ErrHandler handler);
 
 // Hands `err` (non-zero) to the installed handler. Without a handler the
 // answer is Continue.
-ErrAction RaiseError(int err, std::source_location where = std::source_location::current());
+ErrAction RaiseError(int err, SourcePlace where = SourcePlace::current());
 
 // Performs `op` (a callable returning a run-time error number) until it
 // succeeds or the handler says Continue. Returns 0 on success, otherwise the
 // error the handler let pass.
 template <class Op>
-int Checked(Op op, std::source_location where = std::source_location::current()) {
+int Checked(Op op, SourcePlace where = SourcePlace::current()) {
   for (;;) {
     int err = op();
     if (err == kOk) return kOk;

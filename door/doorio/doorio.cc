@@ -109,22 +109,50 @@ using namespace doorio;
 
 void DoorSetArgs(int argc, char** argv) { argDropFile = argc > 1 && argv[1] ? argv[1] : ""; }
 
+namespace {
+
+std::string DataFolder() {
+  std::error_code ec;
+  return std::filesystem::current_path(ec).string();
+}
+
+// What the sysop can do about a configuration file that cannot be read.
+std::string ConfigFix(int err) {
+  if (err == kErrNotFound) return " - start the door in its data folder (the BBS's start-up folder for it)";
+  if (err == kErrAccess) return " - let the user the BBS runs the door as read it";
+  return "";
+}
+
+}  // namespace
+
 void DoorOpen() {
   int err = env::OpenTextIn(Door.Config, "SALVO.CFG");
   if (err != kOk) {
-    std::error_code ec;
-    std::string folder = std::filesystem::current_path(ec).string();
-    StartupFailure("cannot open the configuration file SALVO.CFG in " + folder + ": " +
-                   ReasonText(err));
+    StartupFailure("cannot open the configuration file SALVO.CFG in " + DataFolder() + ": " +
+                   ReasonText(err) + ConfigFix(err));
   }
+  // The library's own five lines; the program reads lines 6 to 8 itself.
   std::string item[5];
-  for (std::string& it : item) Checked([&] { return env::ReadItem(Door.Config, &it); });
+  int read = 0;
+  for (std::string& it : item) {
+    int rc = env::ReadItem(Door.Config, &it);
+    if (rc != kOk && rc != kErrPastEnd) RaiseError(rc);
+    if (rc == kErrPastEnd) {
+      StartupFailure("SALVO.CFG in " + DataFolder() + " has only " + std::to_string(read) +
+                     " of its eight lines - see salvo(6) for what each line holds");
+    }
+    ++read;
+  }
   Door.BBSName = item[1];
   Door.SysopFirst = item[2];
   Door.SysopLast = item[3];
   if (!ParseCharset(item[4], &Door.Charset))
     StartupFailure("SALVO.CFG line 5 is \"" + item[4] +
                    "\": the character set must be CP437, UTF8 or ASCII");
+  if (!env::FolderWritable(".")) {
+    StartupFailure("cannot write in the data folder " + DataFolder() +
+                   ": access denied - let the user the BBS runs the door as write there");
+  }
 
 #ifdef SALVO_TESTING
   IdleLimitsFromEnvironment();
@@ -140,8 +168,11 @@ void DoorOpen() {
     Door.ColourOn = 1;
   } else {
     std::string why;
-    if (drop.empty()) StartupFailure("no drop file: give its path as the argument or on SALVO.CFG line 1");
-    if (!ReadDropFile(drop, &d, &why)) StartupFailure("cannot read drop file " + drop + ": " + why);
+    const std::string fix =
+        " - give the path of the drop file your BBS writes for this node, as the door's argument or on "
+        "SALVO.CFG line 1";
+    if (drop.empty()) StartupFailure("no drop file" + fix);
+    if (!ReadDropFile(drop, &d, &why)) StartupFailure("cannot read drop file " + drop + ": " + why + fix);
     Door.LocalLogon = 0;
     Door.UserName = PlayingName(d);
     Door.UserFirst = FirstWord(Door.UserName);

@@ -148,7 +148,9 @@ TEST(MaintErrors, LogCannotBeCreated) {
   th::Result r = mt::RunMaint(dir);
   EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "salvomnt: cannot create SALVOMNT.LOG: access denied (error 75)\n");
+  EXPECT_EQ(r.err, "salvomnt: cannot create SALVOMNT.LOG in " + dir.path() +
+                       ": access denied (error 75) - run salvomnt in the door's data folder as a user "
+                       "that may write there\n");
   EXPECT_EQ(th::ReadFile(dir / "SALVO.001"), g);
 }
 

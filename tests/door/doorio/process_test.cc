@@ -128,13 +128,17 @@ TEST(DoorProcess, StartupFailuresSayWhatAndEnd) {
   }
 }
 
-TEST(DoorProcess, ShortConfigurationGoesToTheErrorHandler) {
+// The library's own five lines missing is a sysop's set-up fault, told in
+// one line; lines 6 to 8 are the program's and go to its error handler.
+TEST(DoorProcess, ShortConfigurationIsToldInOneLine) {
   th::TempDir dir;
   th::WriteFile(dir / "SALVO.CFG", "DOOR32.SYS\r\nThe BBS\r\nSam\r\n");
   th::WriteDoor32(dir / "DOOR32.SYS", "Ace");
   th::Result r = RunDriver(dir, "");
-  EXPECT_EQ(r.status, kExitFatalError);
-  EXPECT_EQ(r.out.rfind("Error #62 in line ", 0), 0u) << r.out;
+  EXPECT_EQ(r.status, kExitStartup);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("SALVO.CFG in "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(" has only 3 of its eight lines"), std::string::npos) << r.err;
 }
 
 // A door that is waiting for a key, for the tests that end it from outside.
