@@ -48,8 +48,10 @@ NextStep JoinGame() {
   DoorPrint();
   if (!OpenAndLoadGame(GameOpen::ForTurn)) return NextStep::MenuScreen;
   // The offer came from the index as last read: another node may have
-  // joined this game since. Its record, now held locked, decides.
-  if (Game.GameStatus != 0 || Game.Player2Name != "**") {
+  // joined this game since, or a maintenance run may have given its number
+  // to another game, perhaps the caller's own. Its record, now held
+  // locked, decides.
+  if (Game.GameStatus != 0 || Game.Player2Name != "**" || Game.Player1Name == App.CallerName) {
     Line("");
     Door.BeepFlag = 1;
     Line("Sorry, somebody is already in that game.  Try again later!");

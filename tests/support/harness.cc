@@ -45,7 +45,9 @@ std::vector<std::string> MergedEnv(const Env& extra) {
 pid_t Spawn(const std::vector<std::string>& argv, const std::string& dir, const Env& env, int* in_fd,
             int* out_fd, int* err_fd) {
   int in[2], out[2], err[2];
-  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) abort();
+  // Close-on-exec, so that children started side by side never hold each
+  // other's pipes open (dup2 clears the flag on 0, 1 and 2).
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) abort();
   std::vector<std::string> envs = MergedEnv(env);
   std::vector<char*> cargv, cenv;
   for (auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
