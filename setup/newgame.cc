@@ -7,6 +7,7 @@
 
 #include "door/doorio/doorio.h"
 #include "door/state.h"
+#include "platform/rterror.h"
 #include "play/play.h"
 #include "setup/setup.h"
 #include "store/gameindex.h"
@@ -108,6 +109,54 @@ bool PlaceOneShip(int holes) {
   }
 }
 
+// The index entry of a game as its record tells it.
+void EntryFromRecord(const GameRecord& g, IndexEntry* e) {
+  e->Player1 = g.Player1Name;
+  e->Player2 = g.Player2Name;
+  e->Guesses = g.GuessCount > 0 ? " " + std::to_string(g.GuessCount) : "0";
+  switch (g.GameStatus) {
+    case 0: e->Next = "---"; break;
+    case 1: e->Next = "PL1"; break;
+    case 2: e->Next = "PL2"; break;
+    default: e->Next = g.HolesLeft2 == 0 ? "W-1" : g.HolesLeft1 == 0 ? "W-2" : "DEL"; break;
+  }
+}
+
+// With the index locked no other node saves a new game, so a game file
+// already at the number just allotted was left by a save that stopped
+// before it wrote its index entry (a failing disk, a caller cut off). A
+// whole record there is a game: it gets its entry, as the daily maintenance
+// would give it, and the new game takes the next number. A shorter file
+// holds no game and makes way. False when no number is left.
+bool PassLeftovers() {
+  for (;;) {
+    const std::string name = GameFileName(Game.GameNumber);
+    if (!env::Exists(name)) return true;
+    env::File f;
+    unsigned char buf[kRecordLength];
+    size_t got = 0;
+    Rt.FileNotFound = 0;
+    if (Checked([&] { return env::Open(f, name, env::Access::Read, env::Lock::None, env::Create::No); }) !=
+        kOk) {
+      Rt.FileNotFound = 0;
+      return true;  // gone meanwhile
+    }
+    Checked([&] { return env::ReadAt(f, 0, buf, kRecordLength, &got); });
+    Checked([&] { return env::Close(f); });
+    if (got != static_cast<size_t>(kRecordLength)) {
+      Checked([&] { return env::Remove(name); });
+      Rt.FileNotFound = 0;
+      return true;
+    }
+    GameRecord left;
+    DecodeRecord(buf, &left);
+    EntryFromRecord(left, &Index.Entry[Game.GameNumber]);
+    DrawTag();
+    WriteIndexEntry();
+    if (!AllotGameNumber(App.CallerName)) return false;
+  }
+}
+
 // Saves the placed fleet: a new game for player one, the join for player
 // two. The index stays locked from its reading to its entry's writing, so
 // that two nodes saving new games at once never get the same number.
@@ -118,7 +167,7 @@ NextStep SaveFleet() {
   LockIndex();
   ReadIndex();
   if (Game.PlayerNumber == 1) {
-    if (!AllotGameNumber(App.CallerName)) {
+    if (!AllotGameNumber(App.CallerName) || !PassLeftovers()) {
       UnlockIndex();
       Line("");
       Line("Now, after you spent all that time setting up your ships, I've gotta tell you");

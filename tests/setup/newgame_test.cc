@@ -165,3 +165,32 @@ TEST(NewGame, NumbersUpToMaxGames) {
     EXPECT_TRUE(after.substr(59) == tag1 || after.substr(59) == tag2);
   }
 }
+
+// A save that stopped before it wrote its index entry (a failing disk, a
+// caller cut off) leaves a game file at the number the next new game is
+// given. A whole record is a game and gets its entry; an emptied file is no
+// game and makes way. Either way the next caller's new game is saved.
+TEST(NewGame, FilesLeftByAnUnfinishedSave) {
+  for (const char* max : {"100", "2"}) {
+    ds::Bbs bbs(max);
+    const std::string zed = ds::Record(ds::Waiting("ZED")), yves = ds::Record(ds::Waiting("YVES"));
+    bbs.Write("SALVO.001", zed);
+    bbs.Write("SALVO.NDX", ds::Entry("ZED", "**", "---", "0", 0));
+    bbs.Write("SALVO.002", yves);
+    bbs.Write("SALVO.003", "");
+    const bool room = std::string(max) == "100";
+    th::Result r = bbs.Visit("ALICE", std::string("B\r") + ds::kFleetA + (room ? "\r" : "\r\r"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(bbs.Read("SALVO.002"), yves);
+    const std::string index = bbs.Read("SALVO.NDX");
+    ASSERT_EQ(index.size(), room ? 177u : 118u) << max;
+    EXPECT_EQ(index.substr(59, 57), ds::Entry("YVES", "**", "---").substr(0, 57));
+    if (room) {
+      EXPECT_EQ(bbs.Read("SALVO.003"), ds::Record(ds::Waiting("ALICE")));
+      EXPECT_EQ(index.substr(118, 57), ds::Entry("ALICE", "**", "---").substr(0, 57));
+    } else {
+      EXPECT_NE(r.out.find("there is no more room for new games!"), std::string::npos);
+      EXPECT_EQ(bbs.Read("SALVO.003"), "");
+    }
+  }
+}
