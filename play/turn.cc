@@ -31,18 +31,17 @@ void ShowGameHistory() {
 }
 
 // The in-memory index may be older than the game file (another node joined
-// the game, finished it, or the games were renumbered since it was read), so
-// the entry takes its names and guess count from the record just loaded;
-// Next follows the turn, and a finished game keeps its outcome, which the
-// record tells: the fleet without holes lost, otherwise it was given up.
-static void BringEntryUpToDate() {
+// the game, finished it, or the games were renumbered since it was read),
+// so the entry written back is the one the record just loaded calls for.
+// The same goes when nothing changed but the entry on hand disagrees with
+// the record: a save cut off before its index entry is put right by the
+// next visit to the game.
+static bool EntryFollowsRecord() {
   IndexEntry& e = Index.Entry[Game.GameNumber];
-  e.Player1 = Game.Player1Name;
-  e.Player2 = Game.Player2Name;
-  if (Game.GuessCount > 0) e.Guesses = " " + std::to_string(Game.GuessCount);
-  if (Game.GameStatus == 1) e.Next = "PL1";
-  if (Game.GameStatus == 2) e.Next = "PL2";
-  if (Game.GameStatus == 4) e.Next = Game.HolesLeft2 == 0 ? "W-1" : Game.HolesLeft1 == 0 ? "W-2" : "DEL";
+  IndexEntry before = e;
+  EntryFromRecord(Game, &e);
+  return e.Player1 != before.Player1 || e.Player2 != before.Player2 || e.Next != before.Next ||
+         e.Guesses != before.Guesses;
 }
 
 // The record goes first and the score line after it: a game that is over
@@ -54,7 +53,9 @@ void LeaveGame(const std::string& result_line) {
     DoorPrint();
     SaveGame();
     if (!result_line.empty()) AppendScore(result_line);
-    BringEntryUpToDate();
+    EntryFollowsRecord();
+    WriteIndexEntry();
+  } else if (EntryFollowsRecord()) {
     WriteIndexEntry();
   }
   CloseGameFile();

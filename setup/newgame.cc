@@ -109,19 +109,6 @@ bool PlaceOneShip(int holes) {
   }
 }
 
-// The index entry of a game as its record tells it.
-void EntryFromRecord(const GameRecord& g, IndexEntry* e) {
-  e->Player1 = g.Player1Name;
-  e->Player2 = g.Player2Name;
-  e->Guesses = g.GuessCount > 0 ? " " + std::to_string(g.GuessCount) : "0";
-  switch (g.GameStatus) {
-    case 0: e->Next = "---"; break;
-    case 1: e->Next = "PL1"; break;
-    case 2: e->Next = "PL2"; break;
-    default: e->Next = g.HolesLeft2 == 0 ? "W-1" : g.HolesLeft1 == 0 ? "W-2" : "DEL"; break;
-  }
-}
-
 // With the index locked no other node saves a new game, so a game file
 // already at the number just allotted was left by a save that stopped
 // before it wrote its index entry (a failing disk, a caller cut off). A

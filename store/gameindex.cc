@@ -60,6 +60,18 @@ void DecodeIndexEntry(const unsigned char in[kIndexEntryLength], IndexEntry* e) 
   e->Tag = static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
 }
 
+void EntryFromRecord(const GameRecord& g, IndexEntry* e) {
+  e->Player1 = g.Player1Name;
+  e->Player2 = g.Player2Name;
+  e->Guesses = g.GuessCount > 0 ? " " + std::to_string(g.GuessCount) : "0";
+  switch (g.GameStatus) {
+    case 0: e->Next = "---"; break;
+    case 1: e->Next = "PL1"; break;
+    case 2: e->Next = "PL2"; break;
+    default: e->Next = g.HolesLeft2 == 0 ? "W-1" : g.HolesLeft1 == 0 ? "W-2" : "DEL"; break;
+  }
+}
+
 void ReadIndex() {
   env::File f;
   bool missing = false;

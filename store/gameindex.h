@@ -24,6 +24,13 @@ extern GameIndex Index;
 void EncodeIndexEntry(const IndexEntry& e, unsigned char out[kIndexEntryLength]);
 void DecodeIndexEntry(const unsigned char in[kIndexEntryLength], IndexEntry* e);
 
+// The entry a game's record calls for: names, Next (from GameStatus; a
+// finished game's outcome from its fleets: "W-1" when player two's has no
+// holes left, "W-2" when player one's has none, else "DEL") and Guesses.
+// Tag is left as it is.
+struct GameRecord;
+void EntryFromRecord(const GameRecord& g, IndexEntry* e);
+
 // Reads the whole index (a missing file reads as empty; at most the first
 // 100 entries). GameCount counts whole entries only: a torn last entry is not
 // read (the next new game's entry overwrites it).

@@ -203,17 +203,18 @@ TEST(MoveLeave, EnterWithoutAnythingDoneWritesNothing) {
   GameRecord g = pf::JoinedGame();
   g.MessageFor1 = "ok";  // too short to be delivered
   d.WriteGame(1, g);
-  // An index entry older than the game (from before the join): any write
-  // would bring it up to date.
-  IndexEntry old = pf::EntryFor(pf::JoinedGame("ALICE", "**"), "---");
-  d.WriteIndex({old});
+  IndexEntry entry = pf::EntryFor(g, "PL1");
+  d.WriteIndex({entry});
   Age(d.File("SALVO.001"));
+  Age(d.File(kIndexFile));
   auto stamp = Stamp(d.File("SALVO.001"));
+  auto index_stamp = Stamp(d.File(kIndexFile));
   th::Result r = d.Visit("ALICE", "M\r1\r\r");
   EXPECT_NE(r.out.find(pf::kOptionPrompt + "\r\n\f"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("Saving"), std::string::npos);
   EXPECT_EQ(Stamp(d.File("SALVO.001")), stamp);
-  EXPECT_EQ(d.IndexBytes(), pf::EncodedEntry(old));
+  EXPECT_EQ(Stamp(d.File(kIndexFile)), index_stamp);
+  EXPECT_EQ(d.IndexBytes(), pf::EncodedEntry(entry));
 }
 
 TEST(MoveLeave, TheEntryWrittenBackTakesItsNamesFromTheGameRecord) {
@@ -308,6 +309,23 @@ TEST(MoveGuesses, LeaveAndShowStillWorkInAFinishedGame) {
   EXPECT_EQ(d.ReadGame(1).MessageFor1, "Well played");
   EXPECT_EQ(EntryOnDisk(d, 1).Next, "W-1");
   EXPECT_FALSE(th::FileExists(d.File("SALVO.SCR")));
+}
+
+// A save cut off after the game file but before its index entry leaves the
+// entry behind the game; the next visit to the game puts it right, even
+// when that visit changes nothing.
+TEST(MoveLeave, AnEntryLeftBehindByACutOffSaveIsPutRight) {
+  Data d;
+  GameRecord g = pf::JoinedGame();
+  g.GameStatus = 2;
+  g.GuessCount = 1;
+  g.Shots1[10][10] = 6;
+  d.WriteGame(1, g);
+  d.WriteIndex({pf::EntryFor(pf::JoinedGame(), "PL1")});  // from before the shot
+  th::Result r = d.Visit("BOB", "M\r1\r\r");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(d.IndexBytes(), pf::EncodedEntry(pf::EntryFor(g, "PL2")));
+  EXPECT_EQ(d.GameBytes(1), pf::EncodedRecord(g));
 }
 
 // This door read the index before the game ended; a message left in the
