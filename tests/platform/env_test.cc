@@ -203,6 +203,24 @@ TEST(Faults, TheNthOperationFails) {
   EXPECT_EQ(th::ReadFile(dir / "s"), "one\r\nthree\r\n");
 }
 
+// A read that fails inside AtEnd is reported by the next read as what it
+// was, not as the end of the file that a second read would meet.
+TEST(Faults, AFailedReadInAtEndIsReportedByTheNextRead) {
+  th::TempDir dir;
+  th::WriteFile(dir / "l", "one\r\n");
+  env::TextIn t;
+  env::FailNth(3, EIO);  // open, the first buffer, then the read that finds the end
+  ASSERT_EQ(env::OpenTextIn(t, dir / "l"), kOk);
+  std::string s;
+  EXPECT_EQ(env::ReadLine(t, &s), kOk);
+  EXPECT_FALSE(env::AtEnd(t));
+  EXPECT_EQ(env::ReadLine(t, &s), kErrDeviceIO);
+  env::FailNth(0, 0);
+  EXPECT_TRUE(env::AtEnd(t));
+  EXPECT_EQ(env::ReadLine(t, &s), kErrPastEnd);
+  env::CloseTextIn(t);
+}
+
 TEST(Clock, FixedInTests) {
   env::SetTestNow("1991-03-11 09:05:00");
   EXPECT_EQ(env::DateText(), "03-11-1991");

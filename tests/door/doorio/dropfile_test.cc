@@ -69,6 +69,8 @@ TEST(DropFile, EachFormatGivesTheCallerAndHisTime) {
        "John Smith", 12, 0},
       {"DORINFO1.DEF", "DORINFO1.DEF", Join(DorInfo("JOHN", "SMITH", "1", "25", true), "\r\n"),
        "JOHN SMITH", 25, 1},
+      {"terminal codes in a name are dropped", "DOOR32.SYS",
+       Join(Door32("R", "\x1b[2JAce\x07\x7f\x1b[1;31m!", "10", "1"), "\r\n"), "Ace!", 10, 1},
       {"dorinfo3.def without line 13", "dorinfo3.def", Join(DorInfo("JOHN", "SMITH", "0", "25", false), "\n"),
        "JOHN SMITH", 25, 0},
   };

@@ -1,0 +1,439 @@
+// Injected failures: the real programs run with their Nth file operation
+// failing (SALVO_FAIL_NTH, SALVO_FAIL_ERRNO), for every N up to the number
+// of operations a clean run makes. Each time the program must have finished
+// its work or reported the failure in its documented form, and every file
+// must be in its state from before or after the run, never in between; the
+// next caller (or the next maintenance run) then works as if nothing had
+// happened.
+#include <errno.h>
+
+#include <cstdlib>
+#include <functional>
+#include <set>
+
+#include "platform/env.h"
+#include "tests/system/fault_fixture.h"
+
+namespace {
+
+using ff::Files;
+
+struct Errno {
+  int err;
+  int door_error;           // the run-time error number it maps to
+  const char* door_text;    // the door's first line
+  const char* maint_text;   // the maintenance report's explanation
+};
+
+const Errno kErrnos[] = {
+    {EIO, 57, "Comm Port I/O Error.", "Disk Format different/Printer not on?"},
+    {ENOSPC, 61, "Disk is full!", "Your Disk is Full!"},
+    {EACCES, 75, "Path/File access error.", "No explaination in error routine"},
+};
+
+// Files the programs only read, and the per-run log.
+const std::vector<std::string> kNotData = {"SALVO.CFG", "DOOR32.SYS", "SALVOMNT.LOG"};
+
+struct Case {
+  const char* name;
+  bool maint;
+  std::function<void(const std::string& dir)> setup;
+  std::string caller;  // door cases
+  std::string keys;    // after log-on
+  // Rewritten whole on every run: may be left as a prefix of their new text.
+  std::set<std::string> rewritten;
+};
+
+void Config(const std::string& dir, const std::string& ascii = "NULL", const std::string& ansi = "NULL") {
+  th::Config c;
+  c.ascii_bulletin = ascii;
+  c.ansi_bulletin = ansi;
+  th::WriteConfig(dir, c);
+}
+
+const std::string kScores = "ALICE sank all of CAROL's Broadsides on 02-11-2026\r\n-----\r\n";
+
+std::vector<Case> Cases() {
+  std::vector<Case> cases;
+  // A turn: the waiting message is read, a hit, a miss, and the turn is left.
+  cases.push_back({"Turn", false,
+                   [](const std::string& dir) {
+                     Config(dir);
+                     GameRecord g = ff::Joined("ALICE", "BOB");
+                     g.MessageFor1 = "Ahoy there";
+                     th::WriteFile(dir + "/SALVO.001", ff::RecordBytes(g));
+                     th::WriteFile(dir + "/SALVO.NDX", ff::EntryFor(g, "PL1"));
+                   },
+                   "ALICE", "M\r1\rn\r0a\r\r9j\r\r", {}});
+  // The winning shot: the record, the score file and the index entry.
+  cases.push_back({"WinningShot", false,
+                   [](const std::string& dir) {
+                     Config(dir);
+                     GameRecord g = ff::NearlyWon("ALICE", "BOB");
+                     th::WriteFile(dir + "/SALVO.001", ff::RecordBytes(g));
+                     th::WriteFile(dir + "/SALVO.NDX", ff::EntryFor(g, "PL1"));
+                     th::WriteFile(dir + "/SALVO.SCR", kScores);
+                   },
+                   "ALICE", "M\r1\r6e\r\r\r", {}});
+  // Q: both bulletins with the hall of fame.
+  cases.push_back({"Quit", false,
+                   [](const std::string& dir) {
+                     Config(dir, "BULL.ASC", "BULL.ANS");
+                     GameRecord g1 = ff::Joined("ALICE", "BOB"), g2 = ff::Waiting("CAROL");
+                     th::WriteFile(dir + "/SALVO.001", ff::RecordBytes(g1));
+                     th::WriteFile(dir + "/SALVO.002", ff::RecordBytes(g2));
+                     th::WriteFile(dir + "/SALVO.NDX", ff::EntryFor(g1, "PL1") + ff::EntryFor(g2, "---"));
+                     th::WriteFile(dir + "/SALVO.SCR", kScores);
+                     th::WriteFile(dir + "/BULL.ASC", "yesterday's ASCII bulletin\r\n");
+                     th::WriteFile(dir + "/BULL.ANS", "yesterday's ANSI bulletin\r\n");
+                   },
+                   "ALICE", "Q\r", {"BULL.ASC", "BULL.ANS"}});
+  // B: a new game's save.
+  cases.push_back({"NewGame", false,
+                   [](const std::string& dir) {
+                     Config(dir);
+                     GameRecord g = ff::Joined("ALICE", "BOB");
+                     th::WriteFile(dir + "/SALVO.001", ff::RecordBytes(g));
+                     th::WriteFile(dir + "/SALVO.NDX", ff::EntryFor(g, "PL1"));
+                   },
+                   "CAROL", "B\r" + ff::kFleetKeys + "\r", {}});
+  // J: a join's save.
+  cases.push_back({"Join", false,
+                   [](const std::string& dir) {
+                     Config(dir);
+                     GameRecord g = ff::Waiting("ALICE");
+                     th::WriteFile(dir + "/SALVO.001", ff::RecordBytes(g));
+                     th::WriteFile(dir + "/SALVO.NDX", ff::EntryFor(g, "---"));
+                   },
+                   "BOB", "J\r\r" + ff::kFleetKeys + "\r", {}});
+  // A maintenance run that deletes a finished and an idle game, renumbers
+  // the other three and rewrites both bulletins and the index.
+  cases.push_back({"Maintenance", true,
+                   [](const std::string& dir) {
+                     Config(dir, "BULL.ASC", "BULL.ANS");
+                     std::vector<GameRecord> games = {
+                         ff::Joined("ALICE", "BOB"), ff::Finished("CAROL", "DAVE"), ff::Waiting("ERIN"),
+                         ff::Joined("FRANK", "GRACE", "01-02-26 10:00"), ff::Joined("HEIDI", "IVAN")};
+                     const char* next[] = {"PL1", "W-1", "---", "PL1", "PL1"};
+                     std::string index;
+                     for (size_t i = 0; i < games.size(); ++i) {
+                       th::WriteFile(dir + "/" + GameFileName(static_cast<int>(i + 1)),
+                                     ff::RecordBytes(games[i]));
+                       index += ff::EntryFor(games[i], next[i]);
+                     }
+                     th::WriteFile(dir + "/SALVO.NDX", index);
+                     th::WriteFile(dir + "/SALVO.SCR", kScores);
+                     th::WriteFile(dir + "/BULL.ASC", "yesterday's ASCII bulletin\r\n");
+                     th::WriteFile(dir + "/BULL.ANS", "yesterday's ANSI bulletin\r\n");
+                   },
+                   "", "", {"BULL.ASC", "BULL.ANS"}});
+  return cases;
+}
+
+struct Outcome {
+  th::Result result;
+  long ops = -1;  // file operations counted
+};
+
+Outcome RunCase(const Case& c, const std::string& dir, long fail_nth, int err) {
+  th::TempDir scratch;
+  const std::string count = scratch / "count";
+  th::Env env{{"SALVO_TEST_NOW", th::kTestNow}, {"SALVO_COUNT_FILE", count}};
+  if (fail_nth > 0) {
+    env["SALVO_FAIL_NTH"] = std::to_string(fail_nth);
+    env["SALVO_FAIL_ERRNO"] = std::to_string(err);
+  }
+  Outcome r;
+  if (c.maint) {
+    r.result = th::Run({th::SalvomntBin()}, dir, "", env);
+  } else {
+    th::WriteDoor32(dir + "/DOOR32.SYS", c.caller);
+    r.result = th::Run({th::SalvoBin(), "DOOR32.SYS"}, dir, ff::kLogOn + c.keys + ff::kBye, env);
+  }
+  std::string n = th::ReadFile(count);
+  r.ops = n.empty() ? 0 : atol(n.c_str());
+  return r;
+}
+
+std::string Names(const Files& a, const Files& b, const Files& c) {
+  std::set<std::string> names;
+  for (const Files* f : {&a, &b, &c})
+    for (auto& [k, v] : *f) names.insert(k);
+  std::string s;
+  for (auto& n : names) s += n + " ";
+  return s;
+}
+
+// No sanitizer report, no signal.
+void ExpectCleanEnd(const th::Result& r, const std::string& where) {
+  EXPECT_LT(r.status, 128) << where << ": killed by a signal\n" << r.err;
+  EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << where << "\n" << r.err;
+  EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << where << "\n" << r.err;
+}
+
+// The door's report: the message, the notify line, "Error # E in line L.",
+// ending the output (on the caller's line, or on standard error before the
+// line was up).
+void ExpectDoorReport(const th::Result& r, const Errno& e, const std::string& where) {
+  std::vector<std::string> lines = th::Lines(r.out);
+  std::vector<std::string> err_lines = th::Lines(r.err);
+  const std::vector<std::string>& shown =
+      !err_lines.empty() && err_lines.back().rfind("Error # ", 0) == 0 ? err_lines : lines;
+  ASSERT_GE(shown.size(), 3u) << where << "\n" << r.out << r.err;
+  size_t n = shown.size();
+  const std::string prefix = "Error # " + std::to_string(e.door_error) + " in line ";
+  const std::string& last = shown[n - 1];
+  EXPECT_EQ(last.rfind(prefix, 0), 0u) << where << ": " << last;
+  EXPECT_EQ(last.back(), '.') << where << ": " << last;
+  EXPECT_EQ(shown[n - 2], ff::kNotify) << where;
+  const std::string& first = shown[n - 3];
+  const std::string text = e.door_text;
+  EXPECT_TRUE(first.size() >= text.size() && first.compare(first.size() - text.size(), text.size(), text) == 0)
+      << where << ": " << first;
+}
+
+void ExpectMaintReport(const th::Result& r, const Errno& e, const std::string& log,
+                       const std::string& where) {
+  const std::string oops = "Oops!  Error  " + std::to_string(e.door_error) + " Occurred in line ";
+  std::vector<std::string> lines = th::Lines(r.out);
+  size_t at = 0;
+  while (at < lines.size() && lines[at].rfind(oops, 0) != 0) ++at;
+  ASSERT_LT(at + 2, lines.size()) << where << "\n" << r.out;
+  EXPECT_EQ(lines[at + 1], "Please Fix! Linux message: (if any)") << where;
+  EXPECT_EQ(lines[at + 2], e.maint_text) << where;
+  EXPECT_EQ(lines.back(), ff::kCompletion) << where;
+  EXPECT_NE(log.find(oops), std::string::npos) << where << "\n" << log;
+  EXPECT_NE(log.find(std::string(e.maint_text) + "\r\n"), std::string::npos) << where << "\n" << log;
+  EXPECT_NE(log.find(ff::kCompletion), std::string::npos) << where << "\n" << log;
+}
+
+// No lock is left on any file of the folder.
+void ExpectUnlocked(const std::string& dir, const Files& now, const std::string& where) {
+  for (auto& [name, bytes] : now) {
+    env::File f;
+    EXPECT_EQ(env::Open(f, dir + "/" + name, env::Access::ReadWrite, env::Lock::Exclusive, env::Create::No),
+              kOk)
+        << where << ": " << name << " still locked";
+    env::Close(f);
+  }
+}
+
+// Door runs: every file byte-for-byte as before or as after (a bulletin may
+// also be cut short: it is rewritten whole by the next Q or maintenance).
+void ExpectBeforeOrAfter(const Case& c, const Files& before, const Files& after, const Files& now,
+                         const std::string& where) {
+  std::set<std::string> names;
+  for (const Files* f : {&before, &after, &now})
+    for (auto& [k, v] : *f) names.insert(k);
+  for (const std::string& name : names) {
+    auto b = before.find(name), a = after.find(name), n = now.find(name);
+    bool is_before = b == before.end() ? n == now.end() : n != now.end() && ff::SameFile(name, n->second, b->second);
+    bool is_after = a == after.end() ? n == now.end() : n != now.end() && ff::SameFile(name, n->second, a->second);
+    bool cut = c.rewritten.count(name) && n != now.end() && a != after.end() &&
+               a->second.compare(0, n->second.size(), n->second) == 0;
+    // A new game's file created and not yet written holds no game: it is
+    // listed nowhere, and the next new game's save takes its place.
+    bool no_game = name.rfind("SALVO.0", 0) == 0 && b == before.end() && n != now.end() && n->second.empty();
+    EXPECT_TRUE(is_before || is_after || cut || no_game)
+        << where << ": " << name << " is in neither state ("
+        << (n == now.end() ? std::string("missing") : std::to_string(n->second.size()) + " bytes") << ")";
+    if (n != now.end() && name == kIndexFile) {
+      EXPECT_TRUE(ff::TagsValid(n->second)) << where;
+    }
+  }
+}
+
+// Maintenance runs: the steps done stay done, so the folder may be between
+// the two states as a whole; but every game file holds a whole record of
+// the games from before, none twice, every game the run keeps is there, the
+// index and bulletins are as before, as after or cut short in their rewrite,
+// and the score file is untouched.
+void ExpectNothingLost(const Files& before, const Files& after, const Files& now,
+                       const std::string& where) {
+  std::multiset<std::string> had, kept, has;
+  for (auto& [name, bytes] : before)
+    if (name.rfind("SALVO.0", 0) == 0) had.insert(bytes);
+  for (auto& [name, bytes] : after)
+    if (name.rfind("SALVO.0", 0) == 0) kept.insert(bytes);
+  for (auto& [name, bytes] : now) {
+    if (name.rfind("SALVO.0", 0) != 0) continue;
+    EXPECT_TRUE(had.count(bytes)) << where << ": " << name << " holds no game from before";
+    has.insert(bytes);
+  }
+  for (const std::string& g : has) EXPECT_LE(has.count(g), had.count(g)) << where << ": a game twice";
+  for (const std::string& g : kept)
+    EXPECT_GE(has.count(g), kept.count(g)) << where << ": a kept game is lost\n" << Names(before, after, now);
+  for (const std::string& name : {std::string(kIndexFile), std::string("BULL.ASC"), std::string("BULL.ANS"),
+                                  std::string("SALVO.SCR")}) {
+    auto b = before.find(name), a = after.find(name), n = now.find(name);
+    ASSERT_NE(n, now.end()) << where << ": " << name << " is gone";
+    std::string got = name == kIndexFile ? ff::WithoutTags(n->second) : n->second;
+    std::string was = name == kIndexFile ? ff::WithoutTags(b->second) : b->second;
+    std::string will = name == kIndexFile ? ff::WithoutTags(a->second) : a->second;
+    bool cut = name != "SALVO.SCR" && will.compare(0, got.size(), got) == 0;
+    EXPECT_TRUE(got == was || got == will || cut) << where << ": " << name << " is in neither state";
+  }
+}
+
+// Every entry of the index has its game file, a whole record of the same
+// player one. (Player two may lag behind: a join whose entry could not be
+// written is put right by the next change to the game or the next
+// maintenance run, and a J offer of it is turned down by its record.)
+void ExpectIndexMatchesGames(const std::string& dir, const std::string& where) {
+  const std::string index = th::ReadFile(dir + "/" + kIndexFile);
+  EXPECT_EQ(index.size() % kIndexEntryLength, 0u) << where;
+  for (size_t n = 1; n * kIndexEntryLength <= index.size(); ++n) {
+    IndexEntry e;
+    DecodeIndexEntry(reinterpret_cast<const unsigned char*>(index.data()) + (n - 1) * kIndexEntryLength, &e);
+    const std::string game = th::ReadFile(dir + "/" + GameFileName(static_cast<int>(n)));
+    ASSERT_EQ(game.size(), static_cast<size_t>(kRecordLength)) << where << ": game " << n;
+    GameRecord g;
+    DecodeRecord(reinterpret_cast<const unsigned char*>(game.data()), &g);
+    EXPECT_EQ(g.Player1Name, e.Player1) << where << ": game " << n;
+  }
+}
+
+struct Param {
+  size_t case_index;
+  size_t errno_index;
+};
+
+class InjectedFailure : public ::testing::TestWithParam<Param> {};
+
+TEST_P(InjectedFailure, EveryFileOperation) {
+  const Case c = Cases()[GetParam().case_index];
+  const Errno& e = kErrnos[GetParam().errno_index];
+
+  // The clean run: its file states, its output and how many operations it makes.
+  th::TempDir clean;
+  c.setup(clean.path());
+  const Files before = ff::Snapshot(clean.path(), kNotData);
+  Outcome ok = RunCase(c, clean.path(), 0, 0);
+  ASSERT_EQ(ok.result.status, 0) << ok.result.out << ok.result.err;
+  const Files after = ff::Snapshot(clean.path(), kNotData);
+  const std::string clean_log = th::ReadFile(clean / "SALVOMNT.LOG");
+  ASSERT_GT(ok.ops, 10);
+  ASSERT_NE(before, after);
+
+  // How many of them start-up takes (a visit that says goodbye at once).
+  long startup_ops = 0;
+  if (!c.maint) {
+    th::TempDir d;
+    c.setup(d.path());
+    Case bye = c;
+    bye.keys = "";
+    startup_ops = RunCase(bye, d.path(), 0, 0).ops;
+  }
+
+  long reported = 0;
+  for (long nth = 1; nth <= ok.ops + 1; ++nth) {
+    const std::string where = std::string(c.name) + " errno " + std::to_string(e.err) + " op " +
+                              std::to_string(nth) + "/" + std::to_string(ok.ops);
+    th::TempDir dir;
+    c.setup(dir.path());
+    Outcome r = RunCase(c, dir.path(), nth, e.err);
+    const Files now = ff::Snapshot(dir.path(), kNotData);
+    const std::string log = th::ReadFile(dir / "SALVOMNT.LOG");
+    ExpectCleanEnd(r.result, where);
+    ExpectUnlocked(dir.path(), now, where);
+    if (nth > ok.ops) {
+      // Past the last operation nothing fails: the clean run again.
+      EXPECT_EQ(r.result.status, 0) << where;
+      EXPECT_EQ(r.result.out, ok.result.out) << where;
+      continue;
+    }
+    if (!c.maint) {
+      if (r.result.status == 0) {
+        // A failure the program recovered from: the work is all done.
+        EXPECT_EQ(r.result.out, ok.result.out) << where;
+        EXPECT_EQ(now.size(), after.size()) << where;
+        for (auto& [name, bytes] : after)
+          EXPECT_TRUE(now.count(name) && ff::SameFile(name, now.at(name), bytes)) << where << " " << name;
+      } else if (r.result.status == 2) {
+        // Start-up could not read the configuration or the drop file.
+        EXPECT_LE(nth, startup_ops) << where << ": a start-up failure after start-up";
+        EXPECT_EQ(r.result.err.rfind("salvo: cannot ", 0), 0u) << where << "\n" << r.result.err;
+        EXPECT_EQ(now, before) << where;
+        ++reported;
+      } else {
+        EXPECT_EQ(r.result.status, 1) << where << "\n" << r.result.out << r.result.err;
+        ExpectDoorReport(r.result, e, where);
+        EXPECT_EQ(r.ops, nth) << where << ": the door went on after its report";
+        ++reported;
+      }
+      ExpectBeforeOrAfter(c, before, after, now, where);
+    } else {
+      if (r.result.status == 0 || r.result.status == 4) {
+        // 4: the log could not be written, the run itself is complete; or
+        // the log could not be created, and nothing was done.
+        const bool no_log = r.result.status == 4 && r.result.err.find("cannot create") != std::string::npos;
+        const Files& expected = no_log ? before : after;
+        if (r.result.status == 4) {
+          EXPECT_NE(r.result.err.find("salvomnt: cannot "), std::string::npos) << where;
+        } else {
+          EXPECT_EQ(log, clean_log) << where;
+        }
+        EXPECT_EQ(now.size(), expected.size()) << where << "\n" << Names(before, expected, now);
+        for (auto& [name, bytes] : expected)
+          EXPECT_TRUE(now.count(name) && ff::SameFile(name, now.at(name), bytes)) << where << " " << name;
+      } else if (r.result.status == 2) {
+        // A configuration it may not read: said so, nothing done.
+        EXPECT_NE(r.result.out.find("Can't read SALVO.CFG"), std::string::npos) << where << "\n" << r.result.out;
+        EXPECT_EQ(now, before) << where;
+        ++reported;
+      } else {
+        EXPECT_EQ(r.result.status, 1) << where << "\n" << r.result.out << r.result.err;
+        ExpectMaintReport(r.result, e, log, where);
+        ExpectNothingLost(before, after, now, where);
+        ++reported;
+      }
+    }
+
+    // The next caller: the game opens, and a new game can be saved.
+    if (!c.maint) {
+      Case next{"Next", false, nullptr, "ALICE", "M\r1\rn\r\rB\r" + ff::kFleetKeys + "\r", {}};
+      Outcome n = RunCase(next, dir.path(), 0, 0);
+      const std::string w = where + " (next caller)";
+      EXPECT_EQ(n.result.status, 0) << w << "\n" << n.result.out;
+      EXPECT_NE(n.result.out.find(ff::kOptionPrompt), std::string::npos) << w;
+      EXPECT_EQ(n.result.out.find(ff::kNotify), std::string::npos) << w << "\n" << n.result.out;
+      ExpectIndexMatchesGames(dir.path(), w);
+      const std::string index = th::ReadFile(dir / kIndexFile);
+      const std::string had = now.count(kIndexFile) ? now.at(kIndexFile) : "";
+      EXPECT_GT(index.size(), had.size()) << w << ": no new game";
+      EXPECT_EQ(ff::WithoutTags(index.substr(index.size() - kIndexEntryLength)),
+                ff::WithoutTags(ff::EntryBytes("ALICE", "**", "---")))
+          << w;
+    } else {
+      // The next run finishes the work: the folder as after a clean run.
+      Outcome n = RunCase(c, dir.path(), 0, 0);
+      const std::string w = where + " (next run)";
+      EXPECT_EQ(n.result.status, 0) << w << "\n" << n.result.out;
+      const Files later = ff::Snapshot(dir.path(), kNotData);
+      EXPECT_EQ(later.size(), after.size()) << w << "\n" << Names(before, after, later);
+      for (auto& [name, bytes] : after)
+        EXPECT_TRUE(later.count(name) && ff::SameFile(name, later.at(name), bytes)) << w << " " << name;
+    }
+    if (HasFailure()) break;  // one failing N tells the story
+  }
+  // Most failures cannot be recovered from: they must have been reported.
+  EXPECT_GT(reported, ok.ops / 2);
+  RecordProperty("injected", std::to_string(ok.ops));
+  std::printf("[ injected ] %s errno %d: %ld operations, %ld reported\n", c.name, e.err, ok.ops, reported);
+}
+
+std::vector<Param> AllParams() {
+  std::vector<Param> out;
+  for (size_t c = 0; c < Cases().size(); ++c)
+    for (size_t e = 0; e < std::size(kErrnos); ++e) out.push_back({c, e});
+  return out;
+}
+
+std::string ParamName(const ::testing::TestParamInfo<Param>& info) {
+  static const char* const kNames[] = {"EIO", "ENOSPC", "EACCES"};
+  return std::string(Cases()[info.param.case_index].name) + "_" + kNames[info.param.errno_index];
+}
+
+INSTANTIATE_TEST_SUITE_P(All, InjectedFailure, ::testing::ValuesIn(AllParams()), ParamName);
+
+}  // namespace
