@@ -5,9 +5,8 @@ one table. Nothing here passes or fails a build; it measures and prints.
 Usage: bench.py BUILD_DIR   (a release build holding salvo and salvomnt)
 """
 import os
+import json
 import re
-import shutil
-import statistics
 import struct
 import subprocess
 import sys
@@ -17,7 +16,7 @@ import time
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/bench")
 SALVO = os.path.join(BUILD, "salvo")
 SALVOMNT = os.path.join(BUILD, "salvomnt")
-RUNS = int(os.environ.get("BENCH_RUNS", "15"))
+RUNS = int(os.environ.get("BENCH_RUNS", "100"))
 
 CFG = "DOOR32.SYS\r\nThe Harbour BBS\r\nSam\r\nSysop\r\n{charset}\r\n100\r\n{ascii}\r\n{ansi}\r\n"
 
@@ -51,18 +50,19 @@ def door(d, keys, timeout=60):
     return run([SALVO, "DOOR32.SYS"], d, keys, timeout)
 
 
-def median_time(fn, runs=RUNS, setup=None):
-    times = []
-    if setup:
-        setup()
-    fn()  # warm the caches
-    for _ in range(runs):
-        if setup:
-            setup()
-        t = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - t)
-    return statistics.median(times)
+def hyperfine(cmd, cwd, prepare=None, runs=RUNS):
+    """Median wall time of a shell command, measured by hyperfine (which
+    takes its own shell's start off)."""
+    fd, out = tempfile.mkstemp(suffix=".json")
+    os.close(fd)
+    argv = ["hyperfine", "--warmup", "5", "--runs", str(runs), "--style", "none", "--export-json", out]
+    if prepare:
+        argv += ["--prepare", prepare]
+    subprocess.run(argv + [cmd], cwd=cwd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with open(out) as f:
+        result = json.load(f)["results"][0]
+    os.remove(out)
+    return result["median"]
 
 
 # ---- game records, written the way the store lays them out ----
@@ -105,6 +105,12 @@ def strip_escapes(b):
 
 # ---- the figures ----
 
+def keys_file(d, name, keys):
+    with open(os.path.join(d, name), "wb") as f:
+        f.write(keys.encode("latin-1"))
+    return name
+
+
 def fig_startup():
     d = setup_dir()
     keys = "\r\rG\r"
@@ -116,42 +122,44 @@ def fig_startup():
                 % ",".join(str(x) for x in out))
     ref = os.path.join(d, "ref")
     subprocess.run(["cc", "-O2", "-o", ref, ref_src], check=True)
-    t_door = median_time(lambda: door(d, keys))
-    t_ref = median_time(lambda: run([ref], d, keys))
-    return d, ref, keys, t_door, t_ref
+    keys_file(d, "keys.txt", keys)
+    t_door = hyperfine("%s DOOR32.SYS < keys.txt > /dev/null" % SALVO, d)
+    t_ref = hyperfine("%s < keys.txt > /dev/null" % ref, d)
+    return d, ref, t_door, t_ref
 
 
-def whole_game(d):
-    """B, J, then turns until ALICE sinks BOB's fleet; returns the visits run."""
-    for f in os.listdir(d):
-        if f.startswith("SALVO.") and f != "SALVO.CFG":
-            os.remove(os.path.join(d, f))
-    visits = 0
+GAME = [  # (caller, keys) of each visit, from B to the winning shot
+    ("alice", "B\r" + PLACE_KEYS),
+    ("bob", "J\r\r" + PLACE_KEYS),
+    ("alice", "M\r1\r" + "".join(c + "\r\r" for c in HIT_CELLS[:13]) + "9J\r\r"),  # 13 hits, a miss
+    ("bob", "M\r1\r9J\r\r"),                                                      # a miss
+    ("alice", "M\r1\r" + HIT_CELLS[13] + "\r\r\r"),                                # the winning shot
+]
 
-    def visit(alias, keys):
-        nonlocal visits
-        write_drop(d, alias)
-        door(d, "\r\r" + keys + "G\r")
-        visits += 1
 
-    visit("ALICE", "B\r" + PLACE_KEYS)
-    visit("BOB", "J\r\r" + PLACE_KEYS)
-    hits = "".join(c + "\r\r" for c in HIT_CELLS[:13])
-    visit("ALICE", "M\r1\r" + hits + "9J\r\r")          # 13 hits, then a miss
-    visit("BOB", "M\r1\r9J\r\r")                        # a miss
-    visit("ALICE", "M\r1\r" + HIT_CELLS[13] + "\r\r\r")  # the winning shot
+def fig_game(ref):
+    d = setup_dir()
+    for name in ("alice", "bob"):
+        os.mkdir(os.path.join(d, name))
+        with open(os.path.join(d, name, "DOOR32.SYS"), "w", newline="") as f:
+            f.write(door32(name.upper(), False))
+    game, refs = ["#!/bin/sh"], ["#!/bin/sh"]
+    for i, (who, keys) in enumerate(GAME):
+        keys_file(d, "visit%d.txt" % i, "\r\r" + keys + "G\r")
+        game.append("%s %s/DOOR32.SYS < visit%d.txt > /dev/null" % (SALVO, who, i))
+        refs.append("%s < keys.txt > /dev/null" % ref)
+    keys_file(d, "keys.txt", "\r\rG\r")
+    for name, lines in (("game.sh", game), ("ref.sh", refs)):
+        with open(os.path.join(d, name), "w") as f:
+            f.write("\n".join(lines) + "\n")
+    fresh = "rm -f SALVO.0* SALVO.NDX SALVO.SCR"
+    subprocess.run(fresh + " && sh game.sh", shell=True, cwd=d, check=True)
     with open(os.path.join(d, "SALVO.NDX"), "rb") as f:
         assert f.read()[50:53] == b"W-1", "the benchmark game did not end"
-    return visits
-
-
-def fig_game(ref, keys):
-    d = setup_dir()
-    visits = whole_game(d)
-    t_game = median_time(lambda: whole_game(d), runs=max(5, RUNS // 3))
-    t_ref = median_time(lambda: [run([ref], d, keys) for _ in range(visits)],
-                        runs=max(5, RUNS // 3))
-    return visits, t_game, t_ref
+    runs = max(10, RUNS // 3)
+    t_game = hyperfine("sh game.sh", d, prepare=fresh, runs=runs)
+    t_ref = hyperfine("sh ref.sh", d, prepare=fresh, runs=runs)
+    return len(GAME), t_game, t_ref
 
 
 def maint_fixture(d, n=100):
@@ -164,30 +172,11 @@ def maint_fixture(d, n=100):
 
 def fig_maint():
     d = setup_dir(bulletins=("SALVO.ASC", "SALVO.ANS"))
-    src = tempfile.mkdtemp(prefix="salvo-bench-src-")
-    maint_fixture(src)
-
-    def lay_down():
-        for f in os.listdir(d):
-            if f.startswith("SALVO.") and f[6:].isdigit():
-                os.remove(os.path.join(d, f))
-        for f in os.listdir(src):
-            shutil.copyfile(os.path.join(src, f), os.path.join(d, f))
-
-    def run():
-        subprocess.run([SALVOMNT], cwd=d, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-    dst = os.path.join(tempfile.mkdtemp(prefix="salvo-bench-cp-"), "to")
-
-    def clear_copy():
-        shutil.rmtree(dst, ignore_errors=True)
-        os.mkdir(dst)
-
-    def copy_only():
-        subprocess.run("cp %s/SALVO.* %s/" % (src, dst), shell=True, check=True)
-
-    t_run = median_time(run, setup=lay_down)
-    t_cp = median_time(copy_only, setup=clear_copy)
+    os.mkdir(os.path.join(d, "src"))
+    maint_fixture(os.path.join(d, "src"))
+    lay_down = "rm -f SALVO.0* SALVO.1* SALVO.NDX && cp src/SALVO.* ."
+    t_run = hyperfine("%s > /dev/null" % SALVOMNT, d, prepare=lay_down)
+    t_cp = hyperfine("cp src/SALVO.* dst/", d, prepare="rm -rf dst && mkdir dst")
     return t_run, t_cp
 
 
@@ -243,21 +232,22 @@ def fig_status(n):
     with open(os.path.join(d, "SALVO.NDX"), "wb") as f:
         for i in range(n):
             f.write(index_entry("ALICE" if i % 2 else "BOB", "CAROL", "PL1" if i % 3 else "---", " 7"))
-    return median_time(lambda: door(d, "\r\rG\r"))
+    keys_file(d, "keys.txt", "\r\rG\r")
+    return hyperfine("%s DOOR32.SYS < keys.txt > /dev/null" % SALVO, d)
 
 
 def main():
     for tool in (SALVO, SALVOMNT):
         if not os.path.exists(tool):
             sys.exit("bench: build first: %s is missing" % tool)
-    print("Broadside benchmarks on %d cores, median of %d runs (fewer for the long figures)\n"
-          % (os.cpu_count(), RUNS))
+    print("Broadside benchmarks on %d cores: medians of %d runs by hyperfine (a third as many for the"
+          " whole game)\n" % (os.cpu_count(), RUNS))
     rows = []
-    _, ref, keys, t_door, t_ref = fig_startup()
+    _, ref, t_door, t_ref = fig_startup()
     rows.append(("start to menu and out with G", "%.2f ms" % (t_door * 1e3),
                  "%.2f ms (C program writing the same bytes)" % (t_ref * 1e3),
                  "%.2f x" % (t_door / t_ref), "<= 2 x"))
-    visits, t_game, t_gref = fig_game(ref, keys)
+    visits, t_game, t_gref = fig_game(ref)
     rows.append(("whole game, %d visits" % visits, "%.1f ms" % (t_game * 1e3),
                  "%.1f ms (%d reference starts)" % (t_gref * 1e3, visits),
                  "%.2f x" % (t_game / t_gref), "<= 2 x"))

@@ -12,7 +12,7 @@ namespace {
 
 void Mark() {
   console::Print(".");
-  console::Flush();
+  console::ShowProgress();
 }
 
 // Writes only the bulletin at `ascii` or `ansi` (the other is "NULL").
@@ -84,6 +84,8 @@ void RebuildIndex() {
   Checked([] { return env::Truncate(Maint.IndexFile, 0); });
   LogLine("Updated Index File");
   env::SeedRandomFromTime();
+  // The whole index goes down in one write, a mark for each entry.
+  std::string all;
   for (size_t j = 1; j <= Maint.KeptGames.size(); ++j) {
     const FoundGame& g = Maint.KeptGames[j - 1];
     IndexEntry e;
@@ -95,8 +97,10 @@ void RebuildIndex() {
     else e.Tag = static_cast<int16_t>(1 + std::lround(env::Random01()));
     unsigned char buf[kIndexEntryLength];
     EncodeIndexEntry(e, buf);
-    Checked([&] { return env::WriteRecord(Maint.IndexFile, static_cast<long>(j), kIndexEntryLength, buf); });
+    all.append(reinterpret_cast<const char*>(buf), kIndexEntryLength);
     Mark();
   }
+  if (!all.empty())
+    Checked([&] { return env::WriteRecord(Maint.IndexFile, 1, all.size(), all.data()); });
   Checked([] { return env::Close(Maint.IndexFile); });
 }

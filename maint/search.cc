@@ -74,10 +74,10 @@ void LookAtGame(int n) {
   }
   Maint.HeldGames.push_back(f);
 
-  int64_t size = 0;
   unsigned char buf[kRecordLength];
-  bool whole = Checked([&] { return env::Size(f, &size); }) == kOk && size >= kRecordLength &&
-               Checked([&] { return env::ReadRecord(f, 1, kRecordLength, buf); }) == kOk;
+  size_t got = 0;
+  bool whole = Checked([&] { return env::ReadAt(f, 0, buf, kRecordLength, &got); }) == kOk &&
+               got == static_cast<size_t>(kRecordLength);
   if (!whole) {
     // No door can play a game without its whole record.
     g.DeleteMark = "Y";
@@ -149,7 +149,7 @@ void SearchGames() {
   int last = std::min<int>(Maint.MaxGames, kMaxGameNumber);
   for (int n = 1; n <= last; ++n) {
     console::Print(".");
-    console::Flush();
+    console::ShowProgress();
     LookAtGame(n);
   }
   console::PrintLine("");
@@ -180,7 +180,7 @@ void RemoveMarked() {
     Checked([&] { return env::Remove(g.FileName); });
     Rt.FileNotFound = 0;  // already gone: nothing to delete
     console::Print(".");
-    console::Flush();
+    console::ShowProgress();
   }
   console::PrintLine("");
 }

@@ -59,4 +59,8 @@ void Locate(int row, int col) {
 
 void Flush() { fflush(stdout); }
 
+void ShowProgress() {
+  if (IsTerminal()) fflush(stdout);
+}
+
 }  // namespace console

@@ -20,5 +20,8 @@ void Bell();
 void Clear();
 void Locate(int row, int col);
 void Flush();
+// Shows what was printed at once on a terminal (progress marks); into a file
+// or pipe it stays buffered until the next line or the end.
+void ShowProgress();
 
 }  // namespace console
