@@ -10,63 +10,29 @@
 
 #include "store/game.h"
 #include "store/gameindex.h"
+#include "tests/support/games.h"
 #include "tests/support/harness.h"
 
 namespace pf {
 
-// The start of every visit: a key for the opening screen's pause and one
-// for the status search's.
-inline const std::string kLogOn = "\r\r";
-inline const std::string kBye = "G\r";
+using games::FleetHoles;
+using games::kBye;
+using games::kLogOn;
+using games::kOptionPrompt;
+using games::PlaceFleet;
 inline const std::string kPause = "[Hit a key]";
 inline const std::string kMenuPrompt = "(60 min. left) Enter Broadside Door Command? ";
-inline const std::string kOptionPrompt =
-    "[L]eave Message, [S]how Guesses, Move [ie 2h] or [G]ive up ? ";
 // 03-07-2026 14:05 as the test clock gives it.
 inline const std::string kDate = "03-07-2026";
 inline const std::string kStamp = "03-07-26 14:05";
 
-// Every fleet of these tests: each ship along a row from column A, the
-// Submarine in row 0, the Destroyer in row 2, the Cruiser in row 4 and the
-// Broadside in row 6.
-inline void PlaceFleet(Board b) {
-  for (int holes = 2; holes <= 5; ++holes) {
-    int row = (holes - 2) * 2 + 1;
-    for (int col = 1; col <= holes; ++col) b[row][col] = static_cast<int16_t>(holes);
-  }
-}
-// The co-ordinates of that fleet's 14 holes, in firing order.
-inline std::vector<std::string> FleetHoles() {
-  return {"0a", "0b", "2a", "2b", "2c", "4a", "4b", "4c", "4d", "6a", "6b", "6c", "6d", "6e"};
-}
-
 // A game between ALICE (player one) and BOB, just joined: ALICE to move.
 inline GameRecord JoinedGame(const std::string& p1 = "ALICE", const std::string& p2 = "BOB") {
-  GameRecord g;
-  g.Player1Name = p1;
-  g.Player2Name = p2;
-  g.GameFlag = "N";
-  g.GameStatus = 1;
-  g.LastPlayed = "03-01-26 09:30";
-  PlaceFleet(g.Fleet1);
-  PlaceFleet(g.Fleet2);
-  return g;
+  return games::Joined(p1, p2);
 }
 
 // ALICE has hit 13 holes of BOB's fleet; 6e, the last, wins.
-inline GameRecord NearlyWon() {
-  GameRecord g = JoinedGame();
-  for (int row = 1; row <= 10; ++row) {
-    for (int col = 1; col <= 10; ++col) {
-      if (g.Fleet2[row][col] != 0) g.Fleet2[row][col] = g.Shots1[row][col] = 1;
-    }
-  }
-  g.Fleet2[7][5] = 5;
-  g.Shots1[7][5] = 0;
-  g.HolesLeft2 = 1;
-  g.GuessCount = 13;
-  return g;
-}
+inline GameRecord NearlyWon() { return games::NearlyWon("ALICE", "BOB"); }
 
 // The index entry the door would hold for `g`.
 inline IndexEntry EntryFor(const GameRecord& g, const std::string& next) {
@@ -79,17 +45,8 @@ inline IndexEntry EntryFor(const GameRecord& g, const std::string& next) {
   return e;
 }
 
-inline std::string EncodedRecord(const GameRecord& g) {
-  unsigned char buf[kRecordLength];
-  EncodeRecord(g, buf);
-  return std::string(reinterpret_cast<char*>(buf), kRecordLength);
-}
-
-inline std::string EncodedEntry(const IndexEntry& e) {
-  unsigned char buf[kIndexEntryLength];
-  EncodeIndexEntry(e, buf);
-  return std::string(reinterpret_cast<char*>(buf), kIndexEntryLength);
-}
+inline std::string EncodedRecord(const GameRecord& g) { return games::RecordBytes(g); }
+inline std::string EncodedEntry(const IndexEntry& e) { return games::EntryBytes(e); }
 
 inline GameRecord DecodedRecord(const std::string& bytes) {
   GameRecord g;

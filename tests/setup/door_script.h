@@ -11,6 +11,7 @@
 
 #include "store/game.h"
 #include "store/gameindex.h"
+#include "tests/support/games.h"
 #include "tests/support/harness.h"
 
 namespace ds {
@@ -22,15 +23,11 @@ constexpr const char* kPause = "[Hit a key]";
 constexpr const char* kHappy = "Are you happy with your placements? [ENTER]=Yes /N/Q ? ";
 
 // Every ship from column A going right: rows 0, 2, 4 and 6.
-constexpr const char* kFleetA = "0a\rj\r2a\rj\r4a\rj\r6a\rj\r";
+inline const std::string kFleetA = games::kFleetKeys;
 // Every ship from row 9 going up: columns J, H, F and D.
 constexpr const char* kFleetB = "9j\ry\r9h\ry\r9f\ry\r9d\ry\r";
 
-inline void FleetA(Board b) {
-  for (int holes = 2; holes <= 5; ++holes) {
-    for (int i = 0; i < holes; ++i) b[(holes - 2) * 2 + 1][1 + i] = static_cast<int16_t>(holes);
-  }
-}
+inline void FleetA(Board b) { games::PlaceFleet(b); }
 inline void FleetB(Board b) {
   for (int holes = 2; holes <= 5; ++holes) {
     for (int i = 0; i < holes; ++i) b[10 - i][10 - (holes - 2) * 2] = static_cast<int16_t>(holes);
@@ -74,26 +71,23 @@ class Bbs {
 
 inline th::Env TestNow() { return {{"SALVO_TEST_NOW", th::kTestNow}}; }
 
-inline std::string Record(const GameRecord& g) {
-  unsigned char buf[kRecordLength];
-  EncodeRecord(g, buf);
-  return std::string(reinterpret_cast<char*>(buf), sizeof buf);
-}
+inline std::string Record(const GameRecord& g) { return games::RecordBytes(g); }
 
 inline std::string Entry(const std::string& p1, const std::string& p2, const std::string& next,
                          const std::string& guesses = "0", int16_t tag = 0) {
-  IndexEntry e{p1, p2, next, guesses, tag};
-  unsigned char buf[kIndexEntryLength];
-  EncodeIndexEntry(e, buf);
-  return std::string(reinterpret_cast<char*>(buf), sizeof buf);
+  return games::EntryBytes(IndexEntry{p1, p2, next, guesses, tag});
 }
 
 // The record of a game that `p1` began with fleet A and nobody joined.
-inline GameRecord Waiting(const std::string& p1) {
-  GameRecord g;
-  g.Player1Name = p1;
-  g.GameFlag = "N";
-  FleetA(g.Fleet1);
+using games::Waiting;
+
+// Game 1 once BOB has joined ALICE's game with fleet B (at the test clock).
+inline GameRecord JoinedByBob() {
+  GameRecord g = Waiting("ALICE");
+  g.Player2Name = "BOB";
+  g.GameStatus = 1;
+  g.LastPlayed = "03-07-26 14:05";
+  FleetB(g.Fleet2);
   return g;
 }
 

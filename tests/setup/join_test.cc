@@ -28,15 +28,6 @@ void AliceWaits(const ds::Bbs& bbs) {
   bbs.Write("SALVO.NDX", ds::Entry("ALICE", "**", "---", "0", 0));
 }
 
-// Game 1 once BOB has joined it with fleet B.
-GameRecord Joined() {
-  GameRecord g = ds::Waiting("ALICE");
-  g.Player2Name = "BOB";
-  g.GameStatus = 1;
-  g.LastPlayed = "03-07-26 14:05";
-  ds::FleetB(g.Fleet2);
-  return g;
-}
 
 }  // namespace
 
@@ -49,7 +40,7 @@ TEST(Join, SecondCallerJoinsANewGame) {
                         // Player two's heading: his first name, then player one.
                         "      BOB                             ALICE\r\n", "Enter Submarine (2 holes)",
                         ds::kHappy, "Saving your game information . . .", ds::kMenuPrompt});
-  EXPECT_EQ(bbs.Read("SALVO.001"), ds::Record(Joined()));
+  EXPECT_EQ(bbs.Read("SALVO.001"), ds::Record(ds::JoinedByBob()));
   EXPECT_EQ(bbs.Read("SALVO.NDX"), ds::Entry("ALICE", "BOB", "PL1", "0", 0));
 
   // Player one is told it is his move.
@@ -111,7 +102,7 @@ TEST(Join, PlayerTwoChangesHisMind) {
     th::Result r = bbs.Visit("BOB", "J\r\r" + c.keys);
     ASSERT_EQ(r.status, 0) << c.what << r.err;
     if (c.saved) {
-      EXPECT_EQ(bbs.Read("SALVO.001"), ds::Record(Joined())) << c.what;
+      EXPECT_EQ(bbs.Read("SALVO.001"), ds::Record(ds::JoinedByBob())) << c.what;
       EXPECT_EQ(bbs.Read("SALVO.NDX"), ds::Entry("ALICE", "BOB", "PL1", "0", 0)) << c.what;
       continue;
     }
@@ -125,7 +116,7 @@ TEST(Join, PlayerTwoChangesHisMind) {
 
 TEST(Join, GameJoinedMeanwhileByAnotherNode) {
   // The index still says "---": this door read it before the other join.
-  GameRecord status_set = Joined();
+  GameRecord status_set = ds::JoinedByBob();
   status_set.Player2Name = "CAROL";
   GameRecord name_set = ds::Waiting("ALICE");
   name_set.Player2Name = "CAROL";

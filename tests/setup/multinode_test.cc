@@ -9,19 +9,6 @@
 #include "platform/env.h"
 #include "tests/setup/door_script.h"
 
-namespace {
-
-GameRecord Joined() {
-  GameRecord g = ds::Waiting("ALICE");
-  g.Player2Name = "BOB";
-  g.GameStatus = 1;
-  g.LastPlayed = "03-07-26 14:05";
-  ds::FleetB(g.Fleet2);
-  return g;
-}
-
-}  // namespace
-
 TEST(MultiNode, JoinWaitsWhileAnotherNodeHoldsTheGame) {
   ds::Bbs bbs;
   bbs.Write("SALVO.001", ds::Record(ds::Waiting("ALICE")));
@@ -39,7 +26,7 @@ TEST(MultiNode, JoinWaitsWhileAnotherNodeHoldsTheGame) {
   door.Write(std::string(ds::kFleetB) + "\rG\r");
   EXPECT_EQ(door.Wait(), 0);
   EXPECT_EQ(door.output().find("Permission denied"), std::string::npos);
-  EXPECT_EQ(bbs.Read("SALVO.001"), ds::Record(Joined()));
+  EXPECT_EQ(bbs.Read("SALVO.001"), ds::Record(ds::JoinedByBob()));
   EXPECT_EQ(bbs.Read("SALVO.NDX"), ds::Entry("ALICE", "BOB", "PL1", "0", 0));
 }
 

@@ -13,59 +13,22 @@
 
 #include "store/game.h"
 #include "store/gameindex.h"
+#include "tests/support/games.h"
 #include "tests/support/harness.h"
 
 namespace ff {
 
-// Start-up waits twice for a key: the opening screen and the status search.
-inline const std::string kLogOn = "\r\r";
-inline const std::string kBye = "G\r";
-// Every ship from column A going right: rows 0, 2, 4 and 6.
-inline const std::string kFleetKeys = "0a\rj\r2a\rj\r4a\rj\r6a\rj\r";
-inline const std::string kOptionPrompt =
-    "[L]eave Message, [S]how Guesses, Move [ie 2h] or [G]ive up ? ";
+using games::Joined;
+using games::kBye;
+using games::kLogOn;
+using games::kOptionPrompt;
+using games::NearlyWon;
+using games::RecordBytes;
+using games::Waiting;
+// The keys that place the tests' one fleet (games::PlaceFleet).
+inline const std::string kFleetKeys = games::kFleetKeys;
 inline const std::string kNotify = "Please notify SysOp: Program failure in Main Module of Broadside.";
 inline const std::string kCompletion = "- Broadside Daily Maintenance completed - \x01";
-
-// The fleet kFleetKeys places.
-inline void FleetA(Board b) {
-  for (int holes = 2; holes <= 5; ++holes) {
-    int row = (holes - 2) * 2 + 1;
-    for (int col = 1; col <= holes; ++col) b[row][col] = static_cast<int16_t>(holes);
-  }
-}
-
-inline GameRecord Waiting(const std::string& p1) {
-  GameRecord g;
-  g.Player1Name = p1;
-  g.GameFlag = "N";
-  FleetA(g.Fleet1);
-  return g;
-}
-
-// Just joined, player one to move.
-inline GameRecord Joined(const std::string& p1, const std::string& p2,
-                         const std::string& last = "03-01-26 09:30") {
-  GameRecord g = Waiting(p1);
-  g.Player2Name = p2;
-  g.GameStatus = 1;
-  g.LastPlayed = last;
-  FleetA(g.Fleet2);
-  return g;
-}
-
-// Player one has hit 13 holes of player two's fleet; "6e" wins.
-inline GameRecord NearlyWon(const std::string& p1, const std::string& p2) {
-  GameRecord g = Joined(p1, p2);
-  for (int row = 1; row <= 10; ++row)
-    for (int col = 1; col <= 10; ++col)
-      if (g.Fleet2[row][col] != 0) g.Fleet2[row][col] = g.Shots1[row][col] = 1;
-  g.Fleet2[7][5] = 5;
-  g.Shots1[7][5] = 0;
-  g.HolesLeft2 = 1;
-  g.GuessCount = 13;
-  return g;
-}
 
 inline GameRecord Finished(const std::string& p1, const std::string& p2) {
   GameRecord g = Joined(p1, p2);
@@ -76,18 +39,9 @@ inline GameRecord Finished(const std::string& p1, const std::string& p2) {
   return g;
 }
 
-inline std::string RecordBytes(const GameRecord& g) {
-  unsigned char buf[kRecordLength];
-  EncodeRecord(g, buf);
-  return std::string(reinterpret_cast<char*>(buf), kRecordLength);
-}
-
 inline std::string EntryBytes(const std::string& p1, const std::string& p2, const std::string& next,
                               const std::string& guesses = "0", int16_t tag = 2) {
-  IndexEntry e{p1, p2, next, guesses, tag};
-  unsigned char buf[kIndexEntryLength];
-  EncodeIndexEntry(e, buf);
-  return std::string(reinterpret_cast<char*>(buf), kIndexEntryLength);
+  return games::EntryBytes(IndexEntry{p1, p2, next, guesses, tag});
 }
 
 inline std::string EntryFor(const GameRecord& g, const std::string& next) {
