@@ -46,7 +46,8 @@ void Title() {
   Line("");
 }
 
-void MenuScreen() {
+// Entering the menu screen: the current-game selection is cleared first.
+void MainMenu() {
   Game.PlayerNumber = 0;
   Game.GameNumber = 0;
   Game.GameChanged = 0;
@@ -118,16 +119,24 @@ void ShowHeaderLines() {
   Line(Door.TimeNow);
 }
 
-void RunMenu() {
-  NextStep next = NextStep::MenuScreen;
+// The command prompt: one command read and run; where the caller goes next.
+NextStep CommandPrompt() {
   for (;;) {
-    if (next == NextStep::MenuScreen) MenuScreen();
     Line("");
     Door.OutLine = "(" + std::to_string(Door.MinutesLeft) + " min. left) Enter Broadside Door Command? ";
     DoorPrompt();
     DoorInputLine();
     bool understood;
-    next = Dispatch(Door.InLine, &understood);
-    if (!understood) Line("Command not understood.  Please try again . . . ");
+    NextStep next = Dispatch(Door.InLine, &understood);
+    if (understood) return next;
+    Line("Command not understood.  Please try again . . . ");
+  }
+}
+
+void RunMenu() {
+  for (;;) {
+    MainMenu();
+    while (CommandPrompt() == NextStep::CommandPrompt) {
+    }
   }
 }
