@@ -1,4 +1,6 @@
 // salvomnt: one maintenance run, in the order of maint/maint.h.
+#include <cstdlib>
+
 #include "maint/maint.h"
 #include "platform/console.h"
 
@@ -11,6 +13,11 @@ int main(int argc, char** argv) {
 
   StartRun();
   SearchGames();
+#ifdef SALVO_TESTING
+  // Test build: holds the run between its search and its changes, so that a
+  // test can send a door in while the run keeps the game files.
+  if (const char* pause = std::getenv("SALVO_TEST_PAUSE_AFTER_SEARCH")) env::SleepSeconds(std::atof(pause));
+#endif
   RemoveMarked();
   CompactGames();
   RenumberFiles();
