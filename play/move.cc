@@ -151,12 +151,7 @@ bool ChooseGame() {
       Game.GameNumber = static_cast<int16_t>(number);
       return true;
     }
-    DoorPrintLine();
-    Door.BeepFlag = 1;
-    Door.BlinkFlag = 1;
-    Door.TextColour = 1;
-    Door.OutLine = "Oh nice one!  That's an invalid game number!";
-    DoorPrintLine();
+    ShowAlarm("Oh nice one!  That's an invalid game number!", 1);
   }
 }
 

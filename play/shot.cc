@@ -77,12 +77,7 @@ ShotResult ResolveShot(const std::string& line) {
   }
   Board& shots = OwnShots();
   if (shots[row][col] != 0) {
-    DoorPrintLine();
-    Door.BeepFlag = 1;
-    Door.BlinkFlag = 1;
-    Door.TextColour = 7;
-    Door.OutLine = "You've already called that one silly!";
-    DoorPrintLine();
+    ShowAlarm("You've already called that one silly!", 7);
     return ShotResult::OptionPrompt;
   }
   Board& target = OpponentFleet();

@@ -17,6 +17,15 @@ Board& OwnFleet() { return Game.PlayerNumber == 1 ? Game.Fleet1 : Game.Fleet2; }
 Board& OwnShots() { return Game.PlayerNumber == 1 ? Game.Shots1 : Game.Shots2; }
 Board& OpponentFleet() { return Game.PlayerNumber == 1 ? Game.Fleet2 : Game.Fleet1; }
 
+void ShowAlarm(const std::string& text, int colour) {
+  DoorPrintLine();
+  Door.BeepFlag = 1;
+  Door.BlinkFlag = 1;
+  if (colour) Door.TextColour = colour;
+  Door.OutLine = text;
+  DoorPrintLine();
+}
+
 void ShowNotYourTurn() {
   DoorPrintLine();
   Door.BeepFlag = 1;

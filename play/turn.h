@@ -27,6 +27,9 @@ bool GiveUp();
 void LeaveGame(const std::string& result_line = "");
 
 // Refusals shown at the option prompt.
+// A blank line, then `text` as a line with the bell and blinking, in
+// `colour` (0: the colour in force).
+void ShowAlarm(const std::string& text, int colour);
 void ShowNotYourTurn();  // "Sorry bud..but it's not your turn!"
 void ShowGameHistory();  // "This game is History partner . . ."
 

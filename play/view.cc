@@ -68,11 +68,7 @@ NextStep ViewGame() {
     }
     int number = LeadingNumber(Door.InLine);
     if (number < 1 || number > Index.GameCount) {
-      DoorPrintLine();
-      Door.BeepFlag = 1;
-      Door.BlinkFlag = 1;
-      Door.OutLine = "Oh nice one!  That's an invalid game number, " + Door.UserFirst;
-      DoorPrintLine();
+      ShowAlarm("Oh nice one!  That's an invalid game number, " + Door.UserFirst, 0);
       continue;
     }
     Game.GameNumber = static_cast<int16_t>(number);

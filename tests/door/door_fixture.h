@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "store/gameindex.h"
+#include "tests/support/games.h"
 #include "tests/support/harness.h"
 
 namespace door_test {
@@ -29,16 +30,7 @@ struct Row {
 
 inline void WriteIndex(const std::string& dir, const std::vector<Row>& rows) {
   std::string bytes;
-  for (const Row& r : rows) {
-    IndexEntry e;
-    e.Player1 = r.player1;
-    e.Player2 = r.player2;
-    e.Next = r.next;
-    e.Guesses = r.guesses;
-    unsigned char rec[kIndexEntryLength];
-    EncodeIndexEntry(e, rec);
-    bytes.append(reinterpret_cast<char*>(rec), kIndexEntryLength);
-  }
+  for (const Row& r : rows) bytes += games::EntryBytes(IndexEntry{r.player1, r.player2, r.next, r.guesses, 0});
   th::WriteFile(dir + "/SALVO.NDX", bytes);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/door/door_fixture.h"
+#include "tests/scores/golden_games.h"
 
 namespace {
 
@@ -42,23 +43,10 @@ TEST(Quit, WritesBothBulletinsFromTheIndex) {
   // The games of the bulletin writer's own expected files, as the index
   // holds them (padded fields), and a lower-case "null" that is a path.
   door_test::Node node;
-  door_test::WriteIndex(node.dir.path(),
-                        {
-                            {"ALICE", "**", "---", "0"},
-                            {"BOB", "CAROL", "PL1", " 5"},
-                            {"DAVE", "EVE", "PL2", " 33"},
-                            {"FRED", "GINA", "W-1", " 47"},
-                            {"HANK", "IVY", "DEL", " 9"},
-                            {"JACK", "KATE", "W-2", " 999"},
-                            {"LEO", "MIA", "PL1", " 12"},
-                            {"NED", "**", "---", "0"},
-                            {"MAXIMILIAN VON HAMMERBERG", "CORNELIUS FITZWILLIAMSONS", "PL2", " 100"},
-                            {"OTTO", "PAM", "PL1", ""},
-                        });
-  th::WriteFile(node.dir / "SALVO.SCR",
-                "FRED sank all of GINA's Broadsides on 03-01-2026\r\n-----\r\n"
-                "IVY won the game Vs. HANK by default on 03-04-2026\r\n-----\r\n"
-                "KATE sank all of JACK's Broadsides on 03-06-2026\r\n-----\r\n");
+  std::vector<door_test::Row> rows;
+  for (const GameRow& g : golden::kGames) rows.push_back({g.Player1, g.Player2, g.Next, g.Guesses});
+  door_test::WriteIndex(node.dir.path(), rows);
+  th::WriteFile(node.dir / "SALVO.SCR", golden::kScores);
   node.config.ascii_bulletin = "null";
   node.config.ansi_bulletin = node.dir / "ansi.blt";
   th::Result r = node.Run(kKeys);

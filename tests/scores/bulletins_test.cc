@@ -12,6 +12,7 @@
 #include "platform/env.h"
 #include "platform/rterror.h"
 #include "scores/scores.h"
+#include "tests/scores/golden_games.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -66,20 +67,7 @@ void ExpectSameBytes(const std::string& got, const std::string& want, const std:
                 << (i < w.size() ? Visible(w[i]) : "<end>") << "|";
 }
 
-// Waiting, in play, won and given up; game 7 with " 12"; a two-digit game
-// number; 25-character names; an empty Guesses text.
-const std::vector<GameRow> kGames = {
-    {"ALICE", "**", "---", "0"},
-    {"BOB", "CAROL", "PL1", " 5"},
-    {"DAVE", "EVE", "PL2", " 33"},
-    {"FRED", "GINA", "W-1", " 47"},
-    {"HANK", "IVY", "DEL", " 9"},
-    {"JACK", "KATE", "W-2", " 999"},
-    {"LEO", "MIA", "PL1", " 12"},
-    {"NED", "**", "---", "0"},
-    {"MAXIMILIAN VON HAMMERBERG", "CORNELIUS FITZWILLIAMSONS", "PL2", " 100"},
-    {"OTTO", "PAM", "PL1", ""},
-};
+using golden::kGames;
 
 class BulletinTest : public ::testing::Test {
  protected:

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "store/gameindex.h"
+#include "tests/support/games.h"
 #include "tests/support/harness.h"
 #include "tests/system/terminal.h"
 
@@ -75,16 +76,7 @@ TEST(RealTerminal, AnsiBulletinPutsEveryColumnAndColourInPlace) {
   };
   th::TempDir dir;
   std::string index;
-  for (const Game& g : games) {
-    IndexEntry e;
-    e.Player1 = g.player1;
-    e.Player2 = g.player2;
-    e.Next = g.next;
-    e.Guesses = g.guesses;
-    unsigned char rec[kIndexEntryLength];
-    EncodeIndexEntry(e, rec);
-    index.append(reinterpret_cast<char*>(rec), kIndexEntryLength);
-  }
+  for (const Game& g : games) index += games::EntryBytes(IndexEntry{g.player1, g.player2, g.next, g.guesses, 0});
   th::WriteFile(dir / "SALVO.NDX", index);
   th::Config cfg;
   cfg.ansi_bulletin = "BULLETIN.ANS";
