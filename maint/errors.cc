@@ -22,6 +22,7 @@ const char* Explanation(int err) {
     case kErrBadName: return "Enter the correct name for your .CFG file!";
     case 71: return "Is your Drive door open?";
     case 72: return "Computer says your disk if faulty..";
+    case kErrStale: return "Your data folder was replaced on the file server: remount it!";
     default: return "No explaination in error routine";
   }
 }

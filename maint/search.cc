@@ -43,11 +43,12 @@ std::string NextFromStatus(int status) {
 }
 
 // The index is locked for the whole run so that no door allots a new game
-// number (and writes its game file) behind the search.
+// number (and writes its game file) behind the search. A door holds it only
+// for a moment, so that is waited out briefly.
 void HoldIndex() {
   Checked([] {
-    return env::Open(Maint.IndexFile, kIndexFile, env::Access::ReadWrite, env::Lock::Exclusive,
-                     env::Create::No);
+    return OpenIndexFile(Maint.IndexFile, env::Access::ReadWrite, env::Lock::Exclusive,
+                         env::Create::No, kIndexLockWaitSecs);
   });
   if (Rt.FileLocked) {
     Rt.FileLocked = 0;

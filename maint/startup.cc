@@ -29,6 +29,7 @@ std::string Reason(int err) {
     case kErrBadName: return "bad file name";
     case kErrAccess: return "access denied";
     case kErrDeviceIO: return "device input/output error";
+    case kErrStale: return kStaleMeaning;
     default: return "run-time error";
   }
 }
@@ -36,10 +37,11 @@ std::string Reason(int err) {
 void LogTrouble(const char* what, int err) {
   std::error_code ec;
   std::string folder = std::filesystem::current_path(ec).string();
-  fprintf(stderr,
-          "salvomnt: cannot %s %s in %s: %s (error %d) - run salvomnt in the door's data folder as a "
-          "user that may write there\n",
-          what, kLogFile, folder.c_str(), Reason(err).c_str(), err);
+  // A replaced folder is mended by a remount; the reason says so.
+  const char* fix = err == kErrStale ? ""
+                                     : " - run salvomnt in the door's data folder as a user that may write there";
+  fprintf(stderr, "salvomnt: cannot %s %s in %s: %s (error %d)%s\n", what, kLogFile, folder.c_str(),
+          Reason(err).c_str(), err, fix);
   fflush(stderr);
 }
 
@@ -64,11 +66,13 @@ int16_t ItemValue(const std::string& s) {
 void ReadConfig() {
   env::TextIn cfg;
   int rc = env::OpenTextIn(cfg, Maint.ConfigName);
-  if (rc == kErrAccess) {
+  if (rc == kErrAccess || rc == kErrStale) {
     // A set-up fault the sysop can mend at once: say which and how.
     console::Bell();
     ShowAndLog("Can't read " + Maint.ConfigName +
-               " (access denied) - let the user that runs salvomnt read it - aborting!");
+               (rc == kErrAccess ? " (access denied) - let the user that runs salvomnt read it"
+                                 : std::string(" (error 77) - ") + kStaleMeaning) +
+               " - aborting!");
     env::CloseTextOut(Maint.Log);
     console::Flush();
     std::exit(kExitNoConfig);

@@ -150,6 +150,8 @@ int MapErrno(int err, const std::string& path) {
       return kErrFileExists;
     case EAGAIN:
       return kErrLocked;
+    case ESTALE:
+      return kErrStale;
     default:
       return kErrUnknown;
   }
@@ -265,6 +267,24 @@ int Truncate(const File& f, int64_t size) {
   if (f.fd < 0) return kErrBadFileMode;
   if (Inject()) return MapErrno(errno, f.path);
   if (ftruncate(f.fd, size) != 0) return MapErrno(errno, f.path);
+  return kOk;
+}
+
+int LockOpen(const File& f, Lock lock) {
+  if (f.fd < 0) return kErrBadFileMode;
+  return LockFile(f.fd, lock);
+}
+
+int StillNamed(const File& f, bool* same) {
+  *same = false;
+  if (f.fd < 0) return kErrBadFileMode;
+  struct stat open_st, named_st;
+  if (fstat(f.fd, &open_st) != 0) return errno == ESTALE ? kOk : MapErrno(errno, f.path);
+  if (stat(f.path.c_str(), &named_st) != 0) {
+    return errno == ENOENT || errno == ESTALE ? kOk : MapErrno(errno, f.path);
+  }
+  // A file renamed over keeps its inode, with no name left to it.
+  *same = open_st.st_nlink > 0 && open_st.st_dev == named_st.st_dev && open_st.st_ino == named_st.st_ino;
   return kOk;
 }
 

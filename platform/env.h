@@ -27,7 +27,13 @@ enum RtError : int {
   kErrLocked = 70,         // permission denied: locked by another process
   kErrAccess = 75,         // path/file access error
   kErrPathNotFound = 76,
+  kErrStale = 77,          // the file server no longer knows the file or folder
+                           // (ESTALE): the data folder was replaced there
 };
+
+// What error 77 means to a sysop, for the programs' start-up lines.
+constexpr const char* kStaleMeaning =
+    "the data folder was replaced on the file server - remount it on this machine";
 
 namespace env {
 
@@ -70,6 +76,16 @@ int WriteRecord(const File& f, long recno, size_t reclen, const void* buf);
 // Reads up to `len` bytes at `offset`; *got is what was read (may be short).
 int ReadAt(const File& f, int64_t offset, void* buf, size_t len, size_t* got);
 int Truncate(const File& f, int64_t size);
+// Takes `lock` on the open `f` (Lock::None does nothing): kErrLocked at once
+// when another open holds a lock in the way, `f` staying open to try again.
+// Part of opening a file, like the lock Open takes: not counted among the
+// file operations.
+int LockOpen(const File& f, Lock lock);
+// *same = true when `f` is still the file its path names: false when the
+// name is gone or names another file now (one renamed over it), or the file
+// itself was removed (on a file server: no longer known there). A look at
+// names, like Exists: not counted among the file operations.
+int StillNamed(const File& f, bool* same);
 
 // ---- Sequential text files -----------------------------------------------
 

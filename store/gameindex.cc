@@ -72,21 +72,49 @@ void EntryFromRecord(const GameRecord& g, IndexEntry* e) {
   }
 }
 
-void ReadIndex() {
-  env::File f;
-  bool missing = false;
-  // No index yet reads as no games, not as an error.
-  int rc = Checked([&] {
-    int err = env::Open(f, kIndexFile, env::Access::Read, env::Lock::None, env::Create::No);
-    if (err == kErrNotFound) {
-      missing = true;
-      return static_cast<int>(kOk);
+int OpenIndexFile(env::File& f, env::Access access, env::Lock lock, env::Create create,
+                  double wait_secs) {
+  double deadline = env::MonotonicSeconds() + wait_secs;
+  // Each pass that finds the file replaced means a maintenance run renamed
+  // a new index in; that does not go on for long.
+  for (int replaced = 0;; ++replaced) {
+    int rc = env::Open(f, kIndexFile, access, env::Lock::None, create);
+    if (rc != kOk || lock == env::Lock::None) return rc;
+    // The wait is for the lock on this file, which may be replaced meanwhile.
+    rc = env::LockOpen(f, lock);
+    while (rc == kErrLocked && env::MonotonicSeconds() < deadline) {
+      env::SleepSeconds(0.02);
+      rc = env::LockOpen(f, lock);
     }
-    return err;
-  });
-  if (missing || rc != kOk) {
-    Index.GameCount = 0;
-    return;
+    bool same = false;
+    if (rc == kOk) rc = env::StillNamed(f, &same);
+    if (rc == kOk && same) return kOk;
+    int closed = env::Close(f);
+    if (rc != kOk) return rc;
+    if (closed != kOk) return closed;
+    if (replaced >= 50) return kErrStale;
+  }
+}
+
+void ReadIndex() {
+  env::File own;
+  bool locked = env::IsOpen(lockHandle);
+  env::File& f = locked ? lockHandle : own;
+  if (!locked) {
+    bool missing = false;
+    // No index yet reads as no games, not as an error.
+    int rc = Checked([&] {
+      int err = OpenIndexFile(f, env::Access::Read, env::Lock::Shared, env::Create::No, kIndexWaitSecs);
+      if (err == kErrNotFound) {
+        missing = true;
+        return static_cast<int>(kOk);
+      }
+      return err;
+    });
+    if (missing || rc != kOk) {
+      Index.GameCount = 0;
+      return;
+    }
   }
   int64_t size = 0;
   Checked([&] { return env::Size(f, &size); });
@@ -104,7 +132,7 @@ void ReadIndex() {
   count = static_cast<int64_t>(got / kIndexEntryLength);
   for (int n = 1; n <= count; ++n) DecodeIndexEntry(buf + (n - 1) * kIndexEntryLength, &Index.Entry[n]);
   Index.GameCount = static_cast<int16_t>(count);
-  Checked([&] { return env::Close(f); });
+  if (!locked) Checked([&] { return env::Close(f); });
 }
 
 void WriteIndexEntry() {
@@ -112,22 +140,24 @@ void WriteIndexEntry() {
   if (n < 1 || n > kIndexSize) return;
   unsigned char buf[kIndexEntryLength];
   EncodeIndexEntry(Index.Entry[n], buf);
-  env::File f;
-  if (Checked([&] {
-        return env::Open(f, kIndexFile, env::Access::ReadWrite, env::Lock::None,
-                         env::Create::IfMissing);
+  env::File own;
+  bool locked = env::IsOpen(lockHandle);
+  env::File& f = locked ? lockHandle : own;
+  if (!locked && Checked([&] {
+        return OpenIndexFile(f, env::Access::ReadWrite, env::Lock::Exclusive, env::Create::IfMissing,
+                             kIndexWaitSecs);
       }) != kOk) {
     return;
   }
   Checked([&] { return env::WriteRecord(f, n, kIndexEntryLength, buf); });
-  Checked([&] { return env::Close(f); });
+  if (!locked) Checked([&] { return env::Close(f); });
 }
 
 void LockIndex() {
   if (env::IsOpen(lockHandle)) return;
   Checked([&] {
-    return env::Open(lockHandle, kIndexFile, env::Access::ReadWrite, env::Lock::Exclusive,
-                     env::Create::IfMissing);
+    return OpenIndexFile(lockHandle, env::Access::ReadWrite, env::Lock::Exclusive,
+                         env::Create::IfMissing, kIndexLockWaitSecs);
   });
 }
 

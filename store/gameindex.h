@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/env.h"
+
 constexpr int kIndexEntryLength = 59;
 constexpr int kIndexSize = 100;
 constexpr const char* kIndexFile = "SALVO.NDX";
@@ -31,18 +33,37 @@ void DecodeIndexEntry(const unsigned char in[kIndexEntryLength], IndexEntry* e);
 struct GameRecord;
 void EntryFromRecord(const GameRecord& g, IndexEntry* e);
 
-// Reads the whole index (a missing file reads as empty; at most the first
-// 100 entries). GameCount counts whole entries only: a torn last entry is not
-// read (the next new game's entry overwrites it).
+// Locking: readers hold a shared lock, writers an exclusive one, so that a
+// file server's client revalidates what it has cached of the index. The
+// maintenance replaces the file by a rename: an open that locked the file
+// the name no longer names closes it and takes the file the name has now.
+//
+// Opens SALVO.NDX with `lock`, waiting up to `wait_secs` for a lock another
+// program holds (then kErrLocked); with a lock, the file open is the one
+// named SALVO.NDX when the lock was taken. Returns the error number; no
+// handler is called.
+int OpenIndexFile(env::File& f, env::Access access, env::Lock lock, env::Create create,
+                  double wait_secs);
+// A door's read or write of the index waits this long for the lock: the
+// maintenance holds it for a whole run, others for one read or write.
+constexpr double kIndexWaitSecs = 30;
+// LockIndex and the maintenance's hold wait this long before they report
+// the lock (the door's handler retries it, the maintenance stops its run).
+constexpr double kIndexLockWaitSecs = 2;
+
+// Reads the whole index under a shared lock (a missing file reads as empty;
+// at most the first 100 entries). GameCount counts whole entries only: a
+// torn last entry is not read (the next new game's entry overwrites it).
 void ReadIndex();
-// Writes entry Game.GameNumber as its record, leaving the others untouched.
+// Writes entry Game.GameNumber as its record under an exclusive lock,
+// leaving the others untouched.
 void WriteIndexEntry();
-// New-game numbering, under an exclusive lock on the index file so that
-// two nodes never get the same number: LockIndex, ReadIndex, AllotGameNumber,
-// ..., WriteIndexEntry, UnlockIndex.
-// The lock is held on a descriptor of its own; ReadIndex and WriteIndexEntry
-// open theirs without a lock. A lock held by another node is error 70 (the
-// caller sets ErrorMarker 70 first so that it is retried).
+// New-game numbering, under an exclusive lock on the index file held from
+// the read to the write so that two nodes never get the same number:
+// LockIndex, ReadIndex, AllotGameNumber, ..., WriteIndexEntry, UnlockIndex.
+// While it is held, ReadIndex and WriteIndexEntry work through it. A lock
+// held by another program is error 70 (the caller sets ErrorMarker 70
+// first so that it is retried).
 void LockIndex();
 void UnlockIndex();  // nothing when not locked
 // True and Game.GameNumber set when there is room (GameCount + 1 is not above

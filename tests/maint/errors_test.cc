@@ -1,5 +1,6 @@
 // The ends of a run that are not a complete run: a missing configuration,
 // run-time error reports, a locked game or index, a log that cannot be made.
+#include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -83,6 +84,30 @@ TEST(MaintErrors, BadConfiguration) {
     th::Result r = mt::RunMaint(dir, c.args);
     ExpectReport(r, mt::LogOf(dir), c.err, c.explanation, {kInvoked});
   }
+}
+
+// A data folder replaced on the file server (ESTALE) is error 77, and the
+// start-up line says what to do about it.
+TEST(MaintErrors, DataFolderReplacedOnTheFileServer) {
+  th::TempDir dir;
+  th::WriteConfig(dir.path(), mt::Cfg("5"));
+  const std::string meaning = "the data folder was replaced on the file server - remount it on this machine";
+  auto run = [&](int nth) {
+    return th::Run({th::SalvomntBin()}, dir.path(), "",
+                   {{"SALVO_TEST_NOW", th::kTestNow}, {"SALVO_FAIL_NTH", std::to_string(nth)},
+                    {"SALVO_FAIL_ERRNO", std::to_string(ESTALE)}});
+  };
+  th::Result log = run(1);  // creating the log
+  EXPECT_EQ(log.status, 4);
+  EXPECT_EQ(log.err, "salvomnt: cannot create SALVOMNT.LOG in " + dir.path() + ": " + meaning + " (error 77)\n");
+  th::Result cfg = run(3);  // opening the configuration, after the log's first line
+  EXPECT_EQ(cfg.status, 2);
+  const std::string line = "Can't read SALVO.CFG (error 77) - " + meaning + " - aborting!";
+  EXPECT_EQ(cfg.out, "\n" + line + "\n");
+  EXPECT_EQ(mt::LogOf(dir), mt::LogText({kInvoked, line}));
+  th::Result later = run(4);  // reading it
+  ExpectReport(later, mt::LogOf(dir), 77, "Your data folder was replaced on the file server: remount it!",
+               {kInvoked});
 }
 
 // Games 1 to 3, game 2 finished.

@@ -32,6 +32,7 @@ TEST(MapErrno, EachErrnoHasItsNumber) {
       {EPERM, "", kErrAccess},
       {EROFS, "", kErrAccess},
       {EISDIR, "", kErrAccess},
+      {ESTALE, "", kErrStale},
       {EMFILE, "", kErrUnknown},
   };
   for (const Case& c : cases) EXPECT_EQ(env::MapErrno(c.err, c.path), c.want) << c.err << " " << c.path;
@@ -130,6 +131,60 @@ TEST(Locks, HeldByAnotherProcessUntilItEnds) {
   env::Close(f);
   close(ready[0]);
   close(ready[1]);
+}
+
+// An open file against what its name names now: the maintenance replaces
+// the index by renaming a new file over it.
+TEST(Files, StillNamedAfterRenamesAndRemoval) {
+  struct Case {
+    const char* what;
+    void (*change)(const std::string& path);
+    bool same;
+  } cases[] = {
+      {"unchanged", [](const std::string&) {}, true},
+      {"written in place", [](const std::string& p) { th::WriteFile(p, "new bytes"); }, true},
+      {"renamed over", [](const std::string& p) {
+         th::WriteFile(p + ".new", "new");
+         ASSERT_EQ(rename((p + ".new").c_str(), p.c_str()), 0);
+       }, false},
+      {"removed", [](const std::string& p) { ASSERT_EQ(unlink(p.c_str()), 0); }, false},
+      {"moved to another name", [](const std::string& p) {
+         ASSERT_EQ(rename(p.c_str(), (p + ".001").c_str()), 0);
+       }, false},
+  };
+  for (const Case& c : cases) {
+    th::TempDir dir;
+    std::string path = dir / "SALVO.NDX";
+    th::WriteFile(path, "old");
+    env::File f;
+    ASSERT_EQ(env::Open(f, path, env::Access::Read, env::Lock::None, env::Create::No), kOk);
+    c.change(path);
+    bool same = !c.same;
+    EXPECT_EQ(env::StillNamed(f, &same), kOk) << c.what;
+    EXPECT_EQ(same, c.same) << c.what;
+    env::Close(f);
+  }
+}
+
+// A lock taken on a file already open: refused while another open holds
+// one in the way, the file staying open to try again.
+TEST(Locks, LockOpenOnAFileAlreadyOpen) {
+  th::TempDir dir;
+  std::string path = dir / "SALVO.NDX";
+  th::WriteFile(path, "");
+  env::File holder, f;
+  ASSERT_EQ(env::Open(holder, path, env::Access::Read, env::Lock::Shared, env::Create::No), kOk);
+  ASSERT_EQ(env::Open(f, path, env::Access::ReadWrite, env::Lock::None, env::Create::No), kOk);
+  EXPECT_EQ(env::LockOpen(f, env::Lock::Shared), kOk);  // readers share
+  env::File g;
+  ASSERT_EQ(env::Open(g, path, env::Access::ReadWrite, env::Lock::None, env::Create::No), kOk);
+  EXPECT_EQ(env::LockOpen(g, env::Lock::Exclusive), kErrLocked);
+  EXPECT_TRUE(env::IsOpen(g));
+  env::Close(holder);
+  env::Close(f);
+  EXPECT_EQ(env::LockOpen(g, env::Lock::Exclusive), kOk);
+  env::Close(g);
+  EXPECT_EQ(env::LockOpen(g, env::Lock::Shared), kErrBadFileMode);
 }
 
 TEST(Locks, SurviveClosingAnotherDescriptorOfTheSameFile) {

@@ -30,31 +30,44 @@ TEST(MultiNode, JoinWaitsWhileAnotherNodeHoldsTheGame) {
   EXPECT_EQ(bbs.Read("SALVO.NDX"), ds::Entry("ALICE", "BOB", "PL1", "0", 0));
 }
 
+// The lock is another node's new-game save, which writes its entry in
+// place, or a maintenance run, which renames a new index over the old one:
+// the door that waited on the old file's lock then takes the new file.
 TEST(MultiNode, NewGameNumberIsTakenUnderTheIndexLock) {
-  ds::Bbs bbs;
-  env::File lock;  // another node saving its new game
-  ASSERT_EQ(env::Open(lock, bbs / "SALVO.NDX", env::Access::ReadWrite, env::Lock::Exclusive,
-                      env::Create::IfMissing),
-            kOk);
-  th::Child door(bbs.Argv("ALICE"), bbs.path(), ds::TestNow());
-  // After the save, the game list: its title shows only once the save is done.
-  door.Write(std::string(ds::kStart) + "B\r" + ds::kFleetA + "\rL\r");
-  ASSERT_TRUE(door.WaitFor("Saving your game information . . ."));
-  EXPECT_FALSE(door.WaitFor("Game Status as of", 4));
-  // The other node's game 1 lands while this door waits.
-  std::string zed = ds::Record(ds::Waiting("ZED"));
-  bbs.Write("SALVO.001", zed);
-  bbs.Write("SALVO.NDX", ds::Entry("ZED", "**", "---", "0", 0));
-  env::Close(lock);
-  ASSERT_TRUE(door.WaitFor("Game Status as of"));
-  door.Write("\rG\r");
-  EXPECT_EQ(door.Wait(), 0);
-  EXPECT_EQ(bbs.Read("SALVO.001"), zed);
-  EXPECT_EQ(bbs.Read("SALVO.002"), ds::Record(ds::Waiting("ALICE")));
-  std::string index = bbs.Read("SALVO.NDX");
-  ASSERT_EQ(index.size(), 118u);
-  EXPECT_EQ(index.substr(0, 59), ds::Entry("ZED", "**", "---", "0", 0));
-  EXPECT_EQ(index.substr(0 + 59, 57), ds::Entry("ALICE", "**", "---", "0", 0).substr(0, 57));
+  for (bool renamed : {false, true}) {
+    SCOPED_TRACE(renamed ? "index renamed in" : "index written in place");
+    ds::Bbs bbs;
+    th::Child door(bbs.Argv("ALICE"), bbs.path(), ds::TestNow());
+    door.Write(std::string(ds::kStart) + "B\r" + ds::kFleetA);
+    ASSERT_TRUE(door.WaitFor(ds::kHappy));
+    env::File lock;
+    ASSERT_EQ(env::Open(lock, bbs / "SALVO.NDX", env::Access::ReadWrite, env::Lock::Exclusive,
+                        env::Create::IfMissing),
+              kOk);
+    // After the save, the game list: its title shows only once the save is done.
+    door.Write("\rL\r");
+    ASSERT_TRUE(door.WaitFor("Saving your game information . . ."));
+    EXPECT_FALSE(door.WaitFor("Game Status as of", 4));
+    // The other node's game 1 lands while this door waits.
+    std::string zed = ds::Record(ds::Waiting("ZED"));
+    bbs.Write("SALVO.001", zed);
+    if (renamed) {
+      bbs.Write("SALVO.NDX.new", ds::Entry("ZED", "**", "---", "0", 0));
+      ASSERT_EQ(rename((bbs / "SALVO.NDX.new").c_str(), (bbs / "SALVO.NDX").c_str()), 0);
+    } else {
+      bbs.Write("SALVO.NDX", ds::Entry("ZED", "**", "---", "0", 0));
+    }
+    env::Close(lock);
+    ASSERT_TRUE(door.WaitFor("Game Status as of"));
+    door.Write("\rG\r");
+    EXPECT_EQ(door.Wait(), 0);
+    EXPECT_EQ(bbs.Read("SALVO.001"), zed);
+    EXPECT_EQ(bbs.Read("SALVO.002"), ds::Record(ds::Waiting("ALICE")));
+    std::string index = bbs.Read("SALVO.NDX");
+    ASSERT_EQ(index.size(), 118u);
+    EXPECT_EQ(index.substr(0, 59), ds::Entry("ZED", "**", "---", "0", 0));
+    EXPECT_EQ(index.substr(0 + 59, 57), ds::Entry("ALICE", "**", "---", "0", 0).substr(0, 57));
+  }
 }
 
 TEST(MultiNode, NewGamesSavedAtTheSameMomentGetTheirOwnNumbers) {

@@ -1,3 +1,6 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -167,4 +170,71 @@ TEST_F(IndexFile, LockKeepsOutOtherLockersButNotReadersOrWriters) {
             kOk);
   env::Close(other);
   EXPECT_TRUE(g_errors.empty());
+}
+
+// Another process holds the index with `held` while it changes the file
+// (a writer) or checks that nobody changes it (a reader); the read or write
+// here must wait for it, and then see what it left.
+TEST_F(IndexFile, ReadsAndWritesWaitForTheOtherKindOfLock) {
+  struct Case {
+    const char* what;
+    env::Lock held;
+  } cases[] = {{"read while a writer holds it", env::Lock::Exclusive},
+               {"write while a reader holds it", env::Lock::Shared}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    th::WriteFile(Path(kIndexFile), IndexOf(2));
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      env::File f;
+      env::Access access = c.held == env::Lock::Shared ? env::Access::Read : env::Access::ReadWrite;
+      if (env::Open(f, kIndexFile, access, c.held, env::Create::No) != kOk) _exit(2);
+      if (write(ready[1], "y", 1) != 1) _exit(2);
+      env::SleepSeconds(0.3);
+      if (c.held == env::Lock::Exclusive) {
+        std::string three = IndexOf(3);
+        if (env::WriteRecord(f, 1, three.size(), three.data()) != kOk) _exit(2);
+        _exit(0);
+      }
+      _exit(th::ReadFile(kIndexFile) == IndexOf(2) ? 0 : 1);
+    }
+    char ch = 0;
+    ASSERT_EQ(read(ready[0], &ch, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    if (c.held == env::Lock::Exclusive) {
+      ReadIndex();
+      EXPECT_EQ(Index.GameCount, 3);
+    } else {
+      ReadIndex();  // the reader shares the lock
+      EXPECT_EQ(Index.GameCount, 2);
+      Game.GameNumber = 2;
+      Index.Entry[2].Next = "PL2";
+      WriteIndexEntry();
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "the other process saw a change under its lock";
+    EXPECT_TRUE(g_errors.empty());
+  }
+  EXPECT_EQ(Index.Entry[2].Next, "PL2");
+  ReadIndex();
+  EXPECT_EQ(Index.Entry[2].Next, "PL2");
+}
+
+TEST_F(IndexFile, ALockHeldPastTheWaitIsReported) {
+  th::WriteFile(Path(kIndexFile), IndexOf(1));
+  env::File other, f;
+  ASSERT_EQ(env::Open(other, kIndexFile, env::Access::ReadWrite, env::Lock::Exclusive, env::Create::No), kOk);
+  EXPECT_EQ(OpenIndexFile(f, env::Access::Read, env::Lock::Shared, env::Create::No, 0.1), kErrLocked);
+  EXPECT_FALSE(env::IsOpen(f));
+  env::Close(other);
+  EXPECT_EQ(OpenIndexFile(f, env::Access::Read, env::Lock::Shared, env::Create::No, 0.1), kOk);
+  env::Close(f);
+  EXPECT_EQ(OpenIndexFile(f, env::Access::Read, env::Lock::Shared, env::Create::No, 0.1), kOk);
+  std::remove(Path(kIndexFile).c_str());
+  env::Close(f);
+  EXPECT_EQ(OpenIndexFile(f, env::Access::Read, env::Lock::Shared, env::Create::No, 0.1), kErrNotFound);
 }
