@@ -1,4 +1,4 @@
-// POSIX implementation of the platform room.
+// POSIX implementation of the platform room (env.h); env_win.cc is the Windows one.
 #include "platform/env.h"
 
 #include <errno.h>
