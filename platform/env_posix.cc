@@ -1,5 +1,6 @@
 // POSIX implementation of the platform room (env.h); env_win.cc is the Windows one.
 #include "platform/env.h"
+#include "platform/env_internal.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -12,58 +13,12 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <random>
 
 namespace env {
 
+using detail::Inject;
+
 namespace {
-
-// ---- fault injection (test build) ----
-struct Faults {
-  bool loaded = false;
-  long nth = 0;
-  int err = 0;
-  long count = 0;
-};
-Faults faults;
-
-#ifdef SALVO_TESTING
-// SALVO_COUNT_FILE: where the number of file operations of the run is
-// written at its end, so that a test knows how far to count N.
-const char* countFile = nullptr;
-
-void WriteCount() {
-  int fd = open(countFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
-  if (fd < 0) return;
-  char buf[32];
-  int n = snprintf(buf, sizeof buf, "%ld\n", faults.count);
-  if (write(fd, buf, static_cast<size_t>(n)) != n) { /* the test sees a short count file */ }
-  close(fd);
-}
-
-void LoadFaults() {
-  if (faults.loaded) return;
-  faults.loaded = true;
-  if (const char* n = getenv("SALVO_FAIL_NTH")) faults.nth = atol(n);
-  if (const char* e = getenv("SALVO_FAIL_ERRNO")) faults.err = atoi(e);
-  if (faults.err == 0) faults.err = EIO;
-  countFile = getenv("SALVO_COUNT_FILE");
-  if (countFile && *countFile) atexit(WriteCount);
-}
-#endif
-
-// Counts a file operation; true when this one is to fail (errno set).
-bool Inject() {
-#ifdef SALVO_TESTING
-  LoadFaults();
-  ++faults.count;
-  if (faults.nth > 0 && faults.count == faults.nth) {
-    errno = faults.err;
-    return true;
-  }
-#endif
-  return false;
-}
 
 std::string Folder(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -100,20 +55,6 @@ int WriteAll(int fd, const char* p, size_t len, int64_t offset, const std::strin
   }
   return kOk;
 }
-
-// ---- clock ----
-#ifdef SALVO_TESTING
-bool testNowSet = false;
-LocalTime testNow{};
-bool testNowLoaded = false;
-
-bool ParseWhen(const std::string& s, LocalTime* t) {
-  return sscanf(s.c_str(), "%d-%d-%d %d:%d:%d", &t->year, &t->month, &t->day, &t->hour,
-                &t->minute, &t->second) == 6;
-}
-#endif
-
-std::mt19937 rng(12345);
 
 }  // namespace
 
@@ -289,9 +230,7 @@ int OpenTextIn(TextIn& t, const std::string& path) {
   return kOk;
 }
 
-namespace {
-// Makes sure at least one unread byte is buffered, unless at the end.
-int Fill(TextIn& t) {
+int detail::Fill(TextIn& t) {
   if (t.pos < t.buf.size()) return kOk;
   t.buf.clear();
   t.pos = 0;
@@ -308,96 +247,6 @@ int Fill(TextIn& t) {
     else t.buf.assign(chunk, static_cast<size_t>(n));
     return kOk;
   }
-}
-}  // namespace
-
-bool AtEnd(TextIn& t) {
-  if (t.fd < 0) return true;
-  if (t.pending != kOk) return false;
-  int rc = Fill(t);
-  if (rc != kOk) {
-    // Kept for the next read to report: reading again could meet the end
-    // of the file and call a failed read "past end".
-    t.pending = rc;
-    return false;
-  }
-  return t.pos >= t.buf.size();
-}
-
-namespace {
-int TakePending(TextIn& t) {
-  int rc = t.pending;
-  t.pending = kOk;
-  return rc;
-}
-}  // namespace
-
-int ReadLine(TextIn& t, std::string* line) {
-  line->clear();
-  if (t.fd < 0) return kErrBadFileMode;
-  if (t.pending != kOk) return TakePending(t);
-  int rc = Fill(t);
-  if (rc != kOk) return rc;
-  if (t.pos >= t.buf.size()) return kErrPastEnd;
-  for (;;) {
-    rc = Fill(t);
-    if (rc != kOk) return rc;
-    if (t.pos >= t.buf.size()) return kOk;  // last line without a line end
-    char c = t.buf[t.pos++];
-    if (c == '\n') return kOk;
-    if (c == '\r') {
-      rc = Fill(t);
-      if (rc != kOk) return rc;
-      if (t.pos < t.buf.size() && t.buf[t.pos] == '\n') ++t.pos;
-      return kOk;
-    }
-    line->push_back(c);
-  }
-}
-
-int ReadItem(TextIn& t, std::string* item) {
-  item->clear();
-  if (t.fd < 0) return kErrBadFileMode;
-  if (t.pending != kOk) return TakePending(t);
-  int rc;
-  // Skip blanks and empty line ends before the item.
-  for (;;) {
-    rc = Fill(t);
-    if (rc != kOk) return rc;
-    if (t.pos >= t.buf.size()) return kErrPastEnd;
-    char c = t.buf[t.pos];
-    if (c == ' ' || c == '\t') {
-      ++t.pos;
-      continue;
-    }
-    break;
-  }
-  bool quoted = false;
-  if (t.buf[t.pos] == '"') {
-    quoted = true;
-    ++t.pos;
-  }
-  for (;;) {
-    rc = Fill(t);
-    if (rc != kOk) return rc;
-    if (t.pos >= t.buf.size()) break;
-    char c = t.buf[t.pos++];
-    if (quoted && c == '"') {
-      quoted = false;
-      continue;
-    }
-    if (!quoted && c == ',') break;
-    if (c == '\n') break;
-    if (c == '\r') {
-      rc = Fill(t);
-      if (rc != kOk) return rc;
-      if (t.pos < t.buf.size() && t.buf[t.pos] == '\n') ++t.pos;
-      break;
-    }
-    item->push_back(c);
-  }
-  while (!item->empty() && (item->back() == ' ' || item->back() == '\t')) item->pop_back();
-  return kOk;
 }
 
 void CloseTextIn(TextIn& t) {
@@ -495,32 +344,18 @@ bool FolderWritable(const std::string& path) { return access(path.c_str(), W_OK 
 
 // ---- clock ----
 
-LocalTime Now() {
-#ifdef SALVO_TESTING
-  if (!testNowLoaded) {
-    testNowLoaded = true;
-    if (const char* w = getenv("SALVO_TEST_NOW")) testNowSet = ParseWhen(w, &testNow);
-  }
-  if (testNowSet) return testNow;
-#endif
+LocalTime detail::SystemNow() {
   time_t now = time(nullptr);
   struct tm tm;
   localtime_r(&now, &tm);
   return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
-std::string DateText() {
-  LocalTime t = Now();
-  char buf[32];
-  snprintf(buf, sizeof buf, "%02d-%02d-%04d", t.month, t.day, t.year);
-  return buf;
-}
-
-std::string TimeText() {
-  LocalTime t = Now();
-  char buf[16];
-  snprintf(buf, sizeof buf, "%02d:%02d", t.hour, t.minute);
-  return buf;
+unsigned detail::ClockSeed() {
+  struct timeval tv;
+  gettimeofday(&tv, nullptr);
+  return static_cast<unsigned>(tv.tv_sec) * 1000003u ^ static_cast<unsigned>(tv.tv_usec) ^
+         static_cast<unsigned>(getpid()) << 16;
 }
 
 double MonotonicSeconds() {
@@ -536,17 +371,6 @@ void SleepSeconds(double seconds) {
   ts.tv_nsec = static_cast<long>((seconds - static_cast<double>(ts.tv_sec)) * 1e9);
   while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
   }
-}
-
-void SeedRandomFromTime() {
-  struct timeval tv;
-  gettimeofday(&tv, nullptr);
-  rng.seed(static_cast<unsigned>(tv.tv_sec) * 1000003u ^ static_cast<unsigned>(tv.tv_usec) ^
-           static_cast<unsigned>(getpid()) << 16);
-}
-
-double Random01() {
-  return std::uniform_real_distribution<double>(0.0, 1.0)(rng);
 }
 
 // ---- character sets ----
@@ -572,31 +396,6 @@ bool ConvertCharset(const char* from, const char* to, const std::string& in, std
   }
   iconv_close(cd);
   return ok;
-}
-
-// ---- test hooks ----
-
-void FailNth(long nth, int err) {
-#ifdef SALVO_TESTING
-  faults.loaded = true;
-  faults.nth = nth;
-  faults.err = err ? err : EIO;
-  faults.count = 0;
-#else
-  (void)nth;
-  (void)err;
-#endif
-}
-
-long FileOpCount() { return faults.count; }
-
-void SetTestNow(const std::string& when) {
-#ifdef SALVO_TESTING
-  testNowLoaded = true;
-  testNowSet = !when.empty() && ParseWhen(when, &testNow);
-#else
-  (void)when;
-#endif
 }
 
 }  // namespace env

@@ -1,0 +1,230 @@
+// The portable part of the platform room (env.h): text-file parsing, the
+// clock's formats, the random generator and the test hooks. The system
+// calls live in env_posix.cc and env_win.cc.
+#include <errno.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+#include "platform/env.h"
+#include "platform/env_internal.h"
+
+namespace env {
+
+namespace {
+
+// ---- fault injection (test build) ----
+struct Faults {
+  bool loaded = false;
+  long nth = 0;
+  int err = 0;
+  long count = 0;
+};
+Faults faults;
+
+#ifdef SALVO_TESTING
+// SALVO_COUNT_FILE: where the number of file operations of the run is
+// written at its end, so that a test knows how far to count N.
+const char* countFile = nullptr;
+
+void WriteCount() {
+  FILE* f = fopen(countFile, "wb");
+  if (!f) return;
+  fprintf(f, "%ld\n", faults.count);  // a failed write leaves the test a short count file
+  fclose(f);
+}
+
+void LoadFaults() {
+  if (faults.loaded) return;
+  faults.loaded = true;
+  if (const char* n = getenv("SALVO_FAIL_NTH")) faults.nth = atol(n);
+  if (const char* e = getenv("SALVO_FAIL_ERRNO")) faults.err = atoi(e);
+  if (faults.err == 0) faults.err = EIO;
+  countFile = getenv("SALVO_COUNT_FILE");
+  if (countFile && *countFile) atexit(WriteCount);
+}
+#endif
+
+}  // namespace
+
+bool detail::Inject() {
+#ifdef SALVO_TESTING
+  LoadFaults();
+  ++faults.count;
+  if (faults.nth > 0 && faults.count == faults.nth) {
+    errno = faults.err;
+    return true;
+  }
+#endif
+  return false;
+}
+
+namespace {
+
+#ifdef SALVO_TESTING
+bool testNowSet = false;
+LocalTime testNow{};
+bool testNowLoaded = false;
+
+bool ParseWhen(const std::string& s, LocalTime* t) {
+  return sscanf(s.c_str(), "%d-%d-%d %d:%d:%d", &t->year, &t->month, &t->day, &t->hour,
+                &t->minute, &t->second) == 6;
+}
+#endif
+
+std::mt19937 rng(12345);
+
+}  // namespace
+
+// ---- text files ----
+
+namespace {
+using detail::Fill;
+int TakePending(TextIn& t) {
+  int rc = t.pending;
+  t.pending = kOk;
+  return rc;
+}
+}  // namespace
+
+bool AtEnd(TextIn& t) {
+  if (t.fd < 0) return true;
+  if (t.pending != kOk) return false;
+  int rc = Fill(t);
+  if (rc != kOk) {
+    // Kept for the next read to report: reading again could meet the end
+    // of the file and call a failed read "past end".
+    t.pending = rc;
+    return false;
+  }
+  return t.pos >= t.buf.size();
+}
+
+int ReadLine(TextIn& t, std::string* line) {
+  line->clear();
+  if (t.fd < 0) return kErrBadFileMode;
+  if (t.pending != kOk) return TakePending(t);
+  int rc = Fill(t);
+  if (rc != kOk) return rc;
+  if (t.pos >= t.buf.size()) return kErrPastEnd;
+  for (;;) {
+    rc = Fill(t);
+    if (rc != kOk) return rc;
+    if (t.pos >= t.buf.size()) return kOk;  // last line without a line end
+    char c = t.buf[t.pos++];
+    if (c == '\n') return kOk;
+    if (c == '\r') {
+      rc = Fill(t);
+      if (rc != kOk) return rc;
+      if (t.pos < t.buf.size() && t.buf[t.pos] == '\n') ++t.pos;
+      return kOk;
+    }
+    line->push_back(c);
+  }
+}
+
+int ReadItem(TextIn& t, std::string* item) {
+  item->clear();
+  if (t.fd < 0) return kErrBadFileMode;
+  if (t.pending != kOk) return TakePending(t);
+  int rc;
+  // Skip blanks and empty line ends before the item.
+  for (;;) {
+    rc = Fill(t);
+    if (rc != kOk) return rc;
+    if (t.pos >= t.buf.size()) return kErrPastEnd;
+    char c = t.buf[t.pos];
+    if (c == ' ' || c == '\t') {
+      ++t.pos;
+      continue;
+    }
+    break;
+  }
+  bool quoted = false;
+  if (t.buf[t.pos] == '"') {
+    quoted = true;
+    ++t.pos;
+  }
+  for (;;) {
+    rc = Fill(t);
+    if (rc != kOk) return rc;
+    if (t.pos >= t.buf.size()) break;
+    char c = t.buf[t.pos++];
+    if (quoted && c == '"') {
+      quoted = false;
+      continue;
+    }
+    if (!quoted && c == ',') break;
+    if (c == '\n') break;
+    if (c == '\r') {
+      rc = Fill(t);
+      if (rc != kOk) return rc;
+      if (t.pos < t.buf.size() && t.buf[t.pos] == '\n') ++t.pos;
+      break;
+    }
+    item->push_back(c);
+  }
+  while (!item->empty() && (item->back() == ' ' || item->back() == '\t')) item->pop_back();
+  return kOk;
+}
+
+// ---- clock and random ----
+
+LocalTime Now() {
+#ifdef SALVO_TESTING
+  if (!testNowLoaded) {
+    testNowLoaded = true;
+    if (const char* w = getenv("SALVO_TEST_NOW")) testNowSet = ParseWhen(w, &testNow);
+  }
+  if (testNowSet) return testNow;
+#endif
+  return detail::SystemNow();
+}
+
+std::string DateText() {
+  LocalTime t = Now();
+  char buf[32];
+  snprintf(buf, sizeof buf, "%02d-%02d-%04d", t.month, t.day, t.year);
+  return buf;
+}
+
+std::string TimeText() {
+  LocalTime t = Now();
+  char buf[16];
+  snprintf(buf, sizeof buf, "%02d:%02d", t.hour, t.minute);
+  return buf;
+}
+
+void SeedRandomFromTime() { rng.seed(detail::ClockSeed()); }
+
+double Random01() {
+  return std::uniform_real_distribution<double>(0.0, 1.0)(rng);
+}
+
+// ---- test hooks ----
+
+void FailNth(long nth, int err) {
+#ifdef SALVO_TESTING
+  faults.loaded = true;
+  faults.nth = nth;
+  faults.err = err ? err : EIO;
+  faults.count = 0;
+#else
+  (void)nth;
+  (void)err;
+#endif
+}
+
+long FileOpCount() { return faults.count; }
+
+void SetTestNow(const std::string& when) {
+#ifdef SALVO_TESTING
+  testNowLoaded = true;
+  testNowSet = !when.empty() && ParseWhen(when, &testNow);
+#else
+  (void)when;
+#endif
+}
+
+}  // namespace env
