@@ -3,6 +3,7 @@
 
 #include "door/commands.h"
 #include "door/doorio/doorio.h"
+#include "door/doorio/screen.h"
 #include "door/state.h"
 #include "platform/rterror.h"
 
@@ -12,10 +13,8 @@ NextStep ShowInstructions() {
   if (Rt.FileNotFound == 1) {
     Rt.FileNotFound = 0;
     env::CloseTextIn(ins);
-    Door.OutLine = "Please leave a C)omment to Sysop, and tell him the instruction file";
-    DoorPrintLine();
-    Door.OutLine = "for Broadside [SALVO.INS] is missing!";
-    DoorPrintLine();
+    Say("Please leave a C)omment to Sysop, and tell him the instruction file");
+    Say("for Broadside [SALVO.INS] is missing!");
     DoorPause();
     return NextStep::MenuScreen;
   }
@@ -24,8 +23,7 @@ NextStep ShowInstructions() {
   while (!env::AtEnd(ins)) {
     std::string line;
     if (Checked([&] { return env::ReadLine(ins, &line); }) != kOk) break;
-    Door.OutLine = line;
-    DoorPrintLine();
+    Say(line);
     if (++App.LineCount == 20) {
       DoorMore();
       if (Door.InLine == "N") {

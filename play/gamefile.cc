@@ -1,5 +1,6 @@
 // The open-and-load step that join, make a move and view share.
 #include "door/doorio/doorio.h"
+#include "door/doorio/screen.h"
 #include "play/play.h"
 #include "platform/rterror.h"
 
@@ -14,10 +15,8 @@ bool OpenAndLoadGame(GameOpen how) {
   // that later stops the daily maintenance.
   if (!missing && LoadGame()) return true;
   CloseGameFile();
-  Door.OutLine.clear();
-  DoorPrintLine();  // ends the "Loading Game information ." line
-  Door.OutLine = "Sorry, that game's file is missing or damaged.  Please tell the Sysop!";
-  DoorPrintLine();
+  Blank();  // ends the "Loading Game information ." line
+  Say("Sorry, that game's file is missing or damaged.  Please tell the Sysop!");
   DoorPause();
   return false;
 }

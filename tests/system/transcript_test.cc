@@ -125,7 +125,7 @@ TEST_P(Transcript, IsByteForByteTheGoldenOne) {
   EXPECT_TRUE(r.out == want) << FirstDifference(r.out, want);
 }
 
-INSTANTIATE_TEST_SUITE_P(Visits, Transcript, testing::ValuesIn(Visits()),
+INSTANTIATE_TEST_SUITE_P(WholeVisits, Transcript, testing::ValuesIn(Visits()),
                          [](const testing::TestParamInfo<Visit>& info) { return std::string(info.param.name); });
 
 }  // namespace
