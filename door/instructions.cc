@@ -4,14 +4,14 @@
 #include "door/commands.h"
 #include "door/doorio/doorio.h"
 #include "door/doorio/screen.h"
-#include "door/state.h"
 #include "platform/rterror.h"
+#include "session/session.h"
 
 NextStep ShowInstructions() {
   env::TextIn ins;
-  Checked([&] { return env::OpenTextIn(ins, "SALVO.INS"); });
-  if (Rt.FileNotFound == 1) {
-    Rt.FileNotFound = 0;
+  // A missing file is not shown as an error: the caller gets this room's
+  // own message.
+  if (Checked([&] { return env::OpenTextIn(ins, "SALVO.INS"); }) == kErrNotFound) {
     env::CloseTextIn(ins);
     Say("Please leave a C)omment to Sysop, and tell him the instruction file");
     Say("for Broadside [SALVO.INS] is missing!");

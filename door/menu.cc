@@ -5,10 +5,12 @@
 #include "door/commands.h"
 #include "door/doorio/doorio.h"
 #include "door/doorio/screen.h"
-#include "door/state.h"
 #include "platform/rterror.h"
+#include "play/play.h"
 #include "scores/scores.h"
-#include "store/game.h"
+#include "session/session.h"
+#include "setup/setup.h"
+#include "store/currentgame.h"
 
 namespace {
 

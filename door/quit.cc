@@ -6,8 +6,8 @@
 #include "door/commands.h"
 #include "door/doorio/doorio.h"
 #include "door/doorio/screen.h"
-#include "door/state.h"
 #include "scores/scores.h"
+#include "session/session.h"
 #include "store/gameindex.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "door/doorio/doorio.h"
 #include "door/doorio/screen.h"
 #include "door/menu.h"
-#include "door/state.h"
+#include "session/session.h"
 #include "store/gameindex.h"
 
 namespace {

@@ -3,12 +3,11 @@
 // plays the same game meanwhile.
 #include <string>
 
-#include "door/commands.h"
 #include "door/doorio/doorio.h"
 #include "door/doorio/screen.h"
-#include "door/state.h"
 #include "play/play.h"
 #include "play/turn.h"
+#include "session/session.h"
 #include "store/game.h"
 #include "store/gameindex.h"
 #include "text/text.h"

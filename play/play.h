@@ -1,7 +1,12 @@
-// The play room's services for the other door commands.
+// The play room: the commands M (a turn) and V (a view), and its services
+// for the other door commands.
 #pragma once
 
-#include "store/game.h"
+#include "session/session.h"
+#include "store/currentgame.h"
+
+NextStep MakeMove();  // M
+NextStep ViewGame();  // V
 
 // Draws the screen of the current game: status line, heading, ShowFleet on
 // the left and ShowShots on the right (both fleets in a finished game).

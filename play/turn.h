@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "store/game.h"
+#include "store/currentgame.h"
 
 // What follows a shot typed at the option prompt.
 enum class ShotResult {

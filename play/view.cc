@@ -2,12 +2,11 @@
 // reading only and closed before anything is drawn; nothing is ever written.
 #include <string>
 
-#include "door/commands.h"
 #include "door/doorio/doorio.h"
 #include "door/doorio/screen.h"
-#include "door/state.h"
 #include "play/play.h"
 #include "play/turn.h"
+#include "session/session.h"
 #include "store/game.h"
 #include "store/gameindex.h"
 #include "text/text.h"

@@ -4,8 +4,8 @@
 
 #include "door/doorio/doorio.h"
 #include "door/doorio/screen.h"
-#include "door/state.h"
 #include "play/play.h"
+#include "session/session.h"
 #include "setup/setup.h"
 #include "store/gameindex.h"
 #include "text/text.h"

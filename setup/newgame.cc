@@ -6,9 +6,9 @@
 
 #include "door/doorio/doorio.h"
 #include "door/doorio/screen.h"
-#include "door/state.h"
 #include "platform/rterror.h"
 #include "play/play.h"
+#include "session/session.h"
 #include "setup/setup.h"
 #include "store/gameindex.h"
 #include "text/text.h"
@@ -100,17 +100,14 @@ bool PassLeftovers() {
     env::File f;
     unsigned char buf[kRecordLength];
     size_t got = 0;
-    Rt.FileNotFound = 0;
     if (Checked([&] { return env::Open(f, name, env::Access::Read, env::Lock::None, env::Create::No); }) !=
         kOk) {
-      Rt.FileNotFound = 0;
-      return true;  // gone meanwhile
+      return true;  // gone meanwhile (kErrNotFound)
     }
     Checked([&] { return env::ReadAt(f, 0, buf, kRecordLength, &got); });
     Checked([&] { return env::Close(f); });
     if (got != static_cast<size_t>(kRecordLength)) {
       Checked([&] { return env::Remove(name); });
-      Rt.FileNotFound = 0;
       return true;
     }
     GameRecord left;
@@ -151,8 +148,7 @@ NextStep SaveFleet() {
   }
   DrawTag();
   if (Game.PlayerNumber == 1) {
-    OpenGameFile(GameOpen::ForNewGame);
-    if (!env::IsOpen(Game.File)) {
+    if (OpenGameFile(GameOpen::ForNewGame) != kOk) {
       UnlockIndex();
       return NextStep::MenuScreen;
     }

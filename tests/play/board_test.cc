@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "play/board.h"
-#include "store/game.h"
+#include "store/currentgame.h"
 #include "tests/setup/door_script.h"
 
 namespace {
