@@ -1,5 +1,6 @@
 // The front end's own commands, run by the main menu. (The game commands
-// are in setup/setup.h and play/play.h.)
+// are in setup/setup.h and play/play.h.) Each may end the door without
+// returning, through the door's error handler or the door library.
 #pragma once
 
 #include "session/session.h"

@@ -1,5 +1,10 @@
 // Game set-up: the commands B (a new game) and J (joining one), the fleet
 // placement they share, and its rules as plain functions.
+//
+// The commands may wait (the index or a game file another node holds is
+// retried every 3 seconds, up to 50 times) or end the door without
+// returning (a fatal file error, lost carrier, time up). DirectionSteps and
+// PlaceShip only compute.
 #pragma once
 
 #include "session/session.h"

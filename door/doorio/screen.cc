@@ -49,6 +49,13 @@ void Prompt(const std::string& prompt, int colour) {
 std::string Ask(const std::string& prompt, int colour) {
   Prompt(prompt, colour);
   DoorInputLine();
+  // The one place the retry budget of the error rules starts afresh: each
+  // line the caller types begins a new one. Without it the limits (10 line
+  // errors, 50 waits for a game another node holds) would hold for the
+  // whole visit, and a caller who once waited out a busy game would be
+  // thrown out at his next short wait. Every line the program reads comes
+  // through here.
+  Door.RetryCount = 0;
   return Door.InLine;
 }
 

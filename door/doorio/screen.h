@@ -62,7 +62,8 @@ void SayPieces(std::initializer_list<Piece> pieces);
 // `prompt` before input (DoorPrompt), no line end.
 void Prompt(const std::string& prompt, int colour = kInForce);
 // `prompt` (DoorPrompt), then the line typed (DoorInputLine), as the door
-// library folds it to upper case; also left in Door.InLine.
+// library folds it to upper case; also left in Door.InLine. Each line typed
+// starts a new retry budget for the error handler (RetryCount 0).
 std::string Ask(const std::string& prompt, int colour = kInForce);
 // The same for free text such as a message: the line is kept as typed
 // (InputMode 0 for this one read).
