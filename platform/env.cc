@@ -3,16 +3,18 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <iconv.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <random>
+
+#include "platform/cp437.h"
 
 namespace env {
 
@@ -551,27 +553,83 @@ double Random01() {
 
 // ---- character sets ----
 
+namespace {
+
+enum class Set { Unknown, Cp437, Utf8 };
+
+Set SetNamed(const char* name) {
+  std::string n;
+  for (const char* p = name; *p; ++p)
+    if (*p != '-' && *p != '_') n.push_back(static_cast<char>(toupper(static_cast<unsigned char>(*p))));
+  if (n == "CP437" || n == "IBM437") return Set::Cp437;
+  if (n == "UTF8") return Set::Utf8;
+  return Set::Unknown;
+}
+
+// One code point from the UTF-8 at `s`[*at]; false on a malformed,
+// overlong or cut-off sequence.
+bool NextUtf8(const std::string& s, size_t* at, char32_t* cp) {
+  unsigned char c = static_cast<unsigned char>(s[*at]);
+  size_t n;
+  char32_t v, least;
+  if (c < 0x80) { n = 1; v = c; least = 0; }
+  else if ((c & 0xE0) == 0xC0) { n = 2; v = c & 0x1F; least = 0x80; }
+  else if ((c & 0xF0) == 0xE0) { n = 3; v = c & 0x0F; least = 0x800; }
+  else if ((c & 0xF8) == 0xF0) { n = 4; v = c & 0x07; least = 0x10000; }
+  else return false;
+  if (*at + n > s.size()) return false;
+  for (size_t i = 1; i < n; ++i) {
+    unsigned char t = static_cast<unsigned char>(s[*at + i]);
+    if ((t & 0xC0) != 0x80) return false;
+    v = (v << 6) | (t & 0x3F);
+  }
+  if (v < least || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return false;
+  *at += n;
+  *cp = v;
+  return true;
+}
+
+void PutUtf8(char32_t cp, std::string* out) {
+  if (cp < 0x80) {
+    out->push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+}  // namespace
+
 bool ConvertCharset(const char* from, const char* to, const std::string& in, std::string* out) {
   out->clear();
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  std::string src = in;
-  char* ip = src.data();
-  size_t il = src.size();
-  bool ok = true;
-  while (il > 0) {
-    char buf[256];
-    char* op = buf;
-    size_t ol = sizeof buf;
-    size_t rc = iconv(cd, &ip, &il, &op, &ol);
-    out->append(buf, static_cast<size_t>(op - buf));
-    if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
-      ok = false;
-      break;
+  Set src = SetNamed(from), dst = SetNamed(to);
+  if (src == Set::Unknown || dst == Set::Unknown) return false;
+  size_t at = 0;
+  while (at < in.size()) {
+    char32_t cp;
+    if (src == Set::Cp437) {
+      cp = cp437::kCp437ToUnicode[static_cast<unsigned char>(in[at++])];
+    } else if (!NextUtf8(in, &at, &cp)) {
+      return false;
+    }
+    if (dst == Set::Utf8) {
+      PutUtf8(cp, out);
+    } else {
+      int b = cp437::FromUnicode(cp);
+      if (b < 0) return false;
+      out->push_back(static_cast<char>(b));
     }
   }
-  iconv_close(cd);
-  return ok;
+  return true;
 }
 
 // ---- test hooks ----
