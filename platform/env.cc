@@ -589,24 +589,6 @@ bool NextUtf8(const std::string& s, size_t* at, char32_t* cp) {
   return true;
 }
 
-void PutUtf8(char32_t cp, std::string* out) {
-  if (cp < 0x80) {
-    out->push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 }  // namespace
 
 bool ConvertCharset(const char* from, const char* to, const std::string& in, std::string* out) {
@@ -617,14 +599,16 @@ bool ConvertCharset(const char* from, const char* to, const std::string& in, std
   while (at < in.size()) {
     char32_t cp;
     if (src == Set::Cp437) {
-      cp = cp437::kCp437ToUnicode[static_cast<unsigned char>(in[at++])];
+      // Below 0x80 a byte is itself: control codes stay control codes.
+      unsigned char b = static_cast<unsigned char>(in[at++]);
+      cp = b < 0x80 ? b : cp437::kUnicode[b];
     } else if (!NextUtf8(in, &at, &cp)) {
       return false;
     }
     if (dst == Set::Utf8) {
-      PutUtf8(cp, out);
+      cp437::AppendUtf8(out, cp);
     } else {
-      int b = cp437::FromUnicode(cp);
+      int b = cp437::ByteOf(cp);
       if (b < 0) return false;
       out->push_back(static_cast<char>(b));
     }

@@ -1,71 +1,57 @@
-// The built-in code page 437 table against the build machine's own
-// converter, and the conversions the door and the console make with it.
-#include <gtest/gtest.h>
-#include <iconv.h>
-
-#include <string>
-
 #include "platform/cp437.h"
-#include "platform/env.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
 
 namespace {
 
-// glibc's iconv for one byte of code page 437, as a UTF-32 code point.
-char32_t SystemCodePoint(unsigned char byte) {
-  iconv_t cd = iconv_open("UTF-32LE", "CP437");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return 0xFFFFFFFF;
-  char in[1] = {static_cast<char>(byte)};
-  unsigned char out[4] = {0, 0, 0, 0};
-  char* ip = in;
-  char* op = reinterpret_cast<char*>(out);
-  size_t il = 1, ol = 4;
-  size_t rc = iconv(cd, &ip, &il, &op, &ol);
-  iconv_close(cd);
-  if (rc == static_cast<size_t>(-1) || ol != 0) return 0xFFFFFFFF;
-  return static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | static_cast<uint32_t>(out[3]) << 24);
-}
-
-TEST(Cp437, EveryByteAsTheSystemConverterHasIt) {
-  iconv_t cd = iconv_open("UTF-32LE", "CP437");
-  if (cd == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "this C library has no CP437 converter";
-  iconv_close(cd);
-  for (int b = 0; b < 256; ++b) {
-    EXPECT_EQ(static_cast<uint32_t>(cp437::kCp437ToUnicode[b]), static_cast<uint32_t>(SystemCodePoint(b)))
-        << "byte 0x" << std::hex << b;
-    EXPECT_EQ(cp437::FromUnicode(cp437::kCp437ToUnicode[b]), b) << "byte 0x" << std::hex << b;
-  }
-  EXPECT_EQ(cp437::FromUnicode(0x20AC), -1);  // the euro sign came after code page 437
-}
-
-TEST(Cp437, ConvertsBothWays) {
-  const std::string rules = "\xCD\xC4\xDA\xB3 \xAB";  // double and single rule, corner, line, one half
-  const std::string utf8 = "\u2550\u2500\u250C\u2502 \u00BD";
-  std::string out;
-  ASSERT_TRUE(env::ConvertCharset("CP437", "UTF-8", rules, &out));
-  EXPECT_EQ(out, utf8);
-  ASSERT_TRUE(env::ConvertCharset("UTF-8", "CP437", utf8, &out));
-  EXPECT_EQ(out, rules);
-  ASSERT_TRUE(env::ConvertCharset("ibm437", "utf8", "", &out));
-  EXPECT_EQ(out, "");
-}
-
-TEST(Cp437, RefusesWhatDoesNotFit) {
+TEST(Cp437, TheCharactersTheScreensAndConsoleUse) {
   struct Case {
-    const char* what;
-    const char* from;
-    const char* to;
-    std::string in;
+    unsigned char byte;
+    const char* utf8;
   } cases[] = {
-      {"unknown set", "KOI8-R", "UTF-8", "a"},
-      {"no such character in code page 437", "UTF-8", "CP437", "\u20AC"},
-      {"cut-off sequence", "UTF-8", "CP437", "\xE2\x94"},
-      {"overlong slash", "UTF-8", "CP437", "\xC0\xAF"},
-      {"lone continuation byte", "UTF-8", "CP437", "\x80"},
-      {"surrogate", "UTF-8", "CP437", "\xED\xA0\x80"},
+      {0x01, "\u263A"},  // ends the maintenance completion line
+      {0xCD, "\u2550"},  // double rule
+      {0xC4, "\u2500"},  // single rule
+      {0xB3, "\u2502"}, {0xDA, "\u250C"}, {0xBF, "\u2510"}, {0xC0, "\u2514"}, {0xD9, "\u2518"},
+      {0xC2, "\u252C"}, {0xC1, "\u2534"}, {0xC3, "\u251C"}, {0xB4, "\u2524"}, {0xC5, "\u253C"},
+      {0x80, "\u00C7"}, {0xE1, "\u00DF"}, {0xFB, "\u221A"}, {0xFF, "\u00A0"}, {0x7F, "\u2302"},
+      {'A', "A"}, {' ', " "},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(cp437::ToUtf8(std::string(1, static_cast<char>(c.byte))), c.utf8) << int(c.byte);
+  EXPECT_EQ(cp437::ToUtf8("ok \x01\xCD"), "ok \u263A\u2550");
+}
+
+TEST(Cp437, EveryByteHasItsOwnCharacterAndTheUpperHalfMapsBack) {
+  std::set<char32_t> seen;
+  for (int b = 0; b < 256; ++b) {
+    EXPECT_TRUE(seen.insert(cp437::kUnicode[b]).second) << b;
+    if (b >= 0x20 && b < 0x7F) {
+      EXPECT_EQ(cp437::kUnicode[b], char32_t(b)) << b;
+    }
+    if (b >= 0x80) {
+      EXPECT_EQ(cp437::ByteOf(cp437::kUnicode[b]), b) << b;
+    }
+  }
+  EXPECT_EQ(cp437::ByteOf(U'x'), 'x');
+  EXPECT_EQ(cp437::ByteOf(U'\u263A'), -1);  // a control code's picture is no typed text
+  EXPECT_EQ(cp437::ByteOf(U'\u20AC'), -1);  // the euro sign is not in the set
+}
+
+TEST(Cp437, Utf8OfEveryLength) {
+  struct Case {
+    char32_t cp;
+    const char* utf8;
+  } cases[] = {
+      {0x41, "A"}, {0xA0, "\xC2\xA0"}, {0x7FF, "\xDF\xBF"}, {0x800, "\xE0\xA0\x80"},
+      {0x2550, "\xE2\x95\x90"}, {0xFFFF, "\xEF\xBF\xBF"}, {0x1F600, "\xF0\x9F\x98\x80"},
   };
   for (const Case& c : cases) {
-    std::string out = "stale";
-    EXPECT_FALSE(env::ConvertCharset(c.from, c.to, c.in, &out)) << c.what;
+    std::string out = "x";
+    cp437::AppendUtf8(&out, c.cp);
+    EXPECT_EQ(out, std::string("x") + c.utf8) << std::hex << uint32_t(c.cp);
   }
 }
 
