@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/rterror.h"
-#include "store/game.h"
+#include "store/currentgame.h"
 
 GameIndex Index;
 
@@ -101,17 +101,11 @@ void ReadIndex() {
   bool locked = env::IsOpen(lockHandle);
   env::File& f = locked ? lockHandle : own;
   if (!locked) {
-    bool missing = false;
-    // No index yet reads as no games, not as an error.
-    int rc = Checked([&] {
-      int err = OpenIndexFile(f, env::Access::Read, env::Lock::Shared, env::Create::No, kIndexWaitSecs);
-      if (err == kErrNotFound) {
-        missing = true;
-        return static_cast<int>(kOk);
-      }
-      return err;
+    // No index yet (kErrNotFound) reads as no games, not as an error.
+    int rc = CheckedMayBeMissing([&] {
+      return OpenIndexFile(f, env::Access::Read, env::Lock::Shared, env::Create::No, kIndexWaitSecs);
     });
-    if (missing || rc != kOk) {
+    if (rc != kOk) {
       Index.GameCount = 0;
       return;
     }
