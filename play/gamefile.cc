@@ -3,6 +3,22 @@
 #include "door/doorio/screen.h"
 #include "platform/rterror.h"
 #include "play/play.h"
+#include "store/gameindex.h"
+
+namespace {
+
+// Lets the game go unplayed: the file closed, the game cleared, the reason
+// on a line of its own (after the loading text), a pause.
+bool Refuse(const std::string& why, unsigned attrs) {
+  CloseGameFile();
+  ClearGame();
+  Blank();  // ends the "Loading Game information ." line
+  Say(why, kInForce, attrs);
+  DoorPause();
+  return false;
+}
+
+}  // namespace
 
 bool OpenAndLoadGame(GameOpen how) {
   ClearGame();
@@ -11,10 +27,13 @@ bool OpenAndLoadGame(GameOpen how) {
   // A missing file (kErrNotFound) is never made here: an empty game file
   // would be garbage that later stops the daily maintenance. It is told
   // as a damaged one is, and so is any other error the handler let pass.
-  if (rc == kOk && LoadGame()) return true;
-  CloseGameFile();
-  Blank();  // ends the "Loading Game information ." line
-  Say("Sorry, that game's file is missing or damaged.  Please tell the Sysop!");
-  DoorPause();
-  return false;
+  if (rc != kOk || !LoadGame())
+    return Refuse("Sorry, that game's file is missing or damaged.  Please tell the Sysop!", kPlain);
+  // The caller chose the game from the index as last read: after a
+  // renumbering the number may belong to another game now, or (on a file
+  // server) the name still lead to the file it had before. Nothing of
+  // another game is played or written.
+  if (!RecordFitsEntry(Game, Index.Entry[Game.GameNumber]))
+    return Refuse("Sorry, the games have just been renumbered.  Please list them again!", kBell);
+  return true;
 }

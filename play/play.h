@@ -24,5 +24,9 @@ void ShowBoard();
 // "Sorry, that game's file is missing or damaged.  Please tell the Sysop!"
 // on a line of its own (the loading text before it is ended first), pauses,
 // and returns false with the file closed and the game cleared; nothing is
-// created or written.
+// created or written. So does a record that is not the game its index entry
+// lists (RecordFitsEntry: the games were renumbered since the index was
+// read, or a file server still leads the name to the file it had before),
+// with "Sorry, the games have just been renumbered.  Please list them
+// again!" and the bell.
 bool OpenAndLoadGame(GameOpen how);

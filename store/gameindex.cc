@@ -96,6 +96,31 @@ int OpenIndexFile(env::File& f, env::Access access, env::Lock lock, env::Create 
   }
 }
 
+namespace {
+
+std::string NameOrNone(const std::string& name) { return name.empty() ? "**" : name; }
+
+// The entry's Guesses as a number; -1 when it holds none.
+int GuessesNumber(const std::string& text) {
+  size_t i = text.find_first_not_of(' ');
+  if (i == std::string::npos || text[i] < '0' || text[i] > '9') return -1;
+  int n = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && n < 100000; ++i) n = n * 10 + (text[i] - '0');
+  return n;
+}
+
+}  // namespace
+
+bool RecordFitsEntry(const GameRecord& g, const IndexEntry& e) {
+  if (NameOrNone(e.Player1) != NameOrNone(g.Player1Name)) return false;
+  const std::string p2 = NameOrNone(e.Player2);
+  if (p2 != "**" && p2 != NameOrNone(g.Player2Name)) return false;
+  if (g.GuessCount < GuessesNumber(e.Guesses)) return false;
+  if ((e.Next == "PL1" || e.Next == "PL2") && g.GameStatus == 0) return false;
+  if ((e.Next == "W-1" || e.Next == "W-2" || e.Next == "DEL") && g.GameOver != 1) return false;
+  return true;
+}
+
 void ReadIndex() {
   env::File own;
   bool locked = env::IsOpen(lockHandle);

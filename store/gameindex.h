@@ -37,6 +37,15 @@ void DecodeIndexEntry(const unsigned char in[kIndexEntryLength], IndexEntry* e);
 // Tag is left as it is.
 struct GameRecord;
 void EntryFromRecord(const GameRecord& g, IndexEntry* e);
+// True when `g`, loaded from the file of the game that entry `e` lists,
+// can be that game: the same player one; the same player two, or anybody
+// where the entry still waits for one; and not behind the entry (no fewer
+// shots, not waiting where the entry has the game under way, not in play
+// where it has ended). After a renumbering the name may still lead to
+// another game's file for a while (a file server's lookup cache), or the
+// entry may be from before it: such a record fails on its names, and a game
+// of the same two players on its progress. ("" and "**" are both no name.)
+bool RecordFitsEntry(const GameRecord& g, const IndexEntry& e);
 
 // Locking: readers hold a shared lock, writers an exclusive one, so that a
 // file server's client revalidates what it has cached of the index. The

@@ -40,7 +40,8 @@ std::filesystem::file_time_type Stamp(const std::string& path) {
 TEST(MoveGameNumber, OutOfRangeAndTextAreRefusedAndLeadingZerosSelect) {
   Data bbs;
   std::vector<IndexEntry> entries;
-  for (int n = 1; n <= 7; ++n) entries.push_back(play_fixture::EntryFor(play_fixture::JoinedGame("ALICE", "P" + std::to_string(n)), "PL1"));
+  for (int n = 1; n <= 6; ++n) entries.push_back(play_fixture::EntryFor(play_fixture::JoinedGame("ALICE", "P" + std::to_string(n)), "PL1"));
+  entries.push_back(play_fixture::EntryFor(play_fixture::JoinedGame("ALICE", "SEVEN"), "PL1"));
   bbs.WriteIndex(entries);
   bbs.WriteGame(7, play_fixture::JoinedGame("ALICE", "SEVEN"));
 
@@ -435,6 +436,40 @@ TEST(MoveAndView, AMissingOrDamagedGameFileIsNeverCreatedOrWritten) {
       if (!missing) {
         EXPECT_EQ(bbs.GameBytes(1), cut);
       }
+      EXPECT_EQ(bbs.IndexBytes(), index);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The number the caller chose leads to another game's file: renumbered
+// since his list, or a file server's name cache still leading the name to
+// the file it had before. That game is neither shown, nor played, nor
+// written, and neither is the index.
+TEST(MoveAndView, AnotherGameBehindTheNumberIsNeitherPlayedNorWritten) {
+  GameRecord listed = play_fixture::JoinedGame("ALICE", "BOB");
+  listed.GuessCount = 7;
+  GameRecord stranger = play_fixture::JoinedGame("CAROL", "ALICE");
+  GameRecord twin = play_fixture::JoinedGame("ALICE", "BOB");  // the same players, fewer shots
+  twin.GuessCount = 3;
+  for (std::string command : {"M", "V"}) {
+    for (const GameRecord* behind : {&stranger, &twin}) {
+      SCOPED_TRACE(command + " " + behind->Player1Name + " " + std::to_string(behind->GuessCount));
+      Data bbs;
+      bbs.WriteIndex({play_fixture::EntryFor(listed, "PL1")});
+      bbs.WriteGame(1, *behind);
+      const std::string game = bbs.GameBytes(1), index = bbs.IndexBytes();
+      th::Result r = bbs.Visit("ALICE", command + "\r1\r\r\r");
+      ASSERT_EQ(r.status, 0) << r.out;
+      EXPECT_NE(r.out.find("Loading Game information .\r\n\aSorry, the games have just been renumbered.  "
+                           "Please list them again!\r\n[Hit a key]"),
+                std::string::npos)
+          << r.out;
+      EXPECT_EQ(r.out.find("Last Guess"), std::string::npos);
+      EXPECT_EQ(bbs.GameBytes(1), game);
       EXPECT_EQ(bbs.IndexBytes(), index);
     }
   }

@@ -238,3 +238,39 @@ TEST_F(IndexFile, ALockHeldPastTheWaitIsReported) {
   env::Close(f);
   EXPECT_EQ(OpenIndexFile(f, env::Access::Read, env::Lock::Shared, env::Create::No, 0.1), kErrNotFound);
 }
+
+// A record against the entry a caller chose it by: the same game (perhaps
+// played on since the entry was read), or another one that the name led to.
+TEST(RecordFitsEntry, SameGameOrAnother) {
+  GameRecord g;  // ALICE against BOB, player one to move, 7 shots fired
+  g.Player1Name = "ALICE";
+  g.Player2Name = "BOB";
+  g.GameStatus = 1;
+  g.GuessCount = 7;
+  GameRecord waiting;  // a game nobody joined yet, its player one blank
+  waiting.Player1Name = "**";
+  GameRecord over = g;
+  over.GameStatus = 4;
+  over.GameOver = 1;
+  struct Case {
+    const char* what;
+    const GameRecord& record;
+    IndexEntry entry;
+    bool fits;
+  } cases[] = {
+      {"as listed", g, {"ALICE", "BOB", "PL1", " 7", 2}, true},
+      {"listed before the join", g, {"ALICE", "**", "---", "0", 1}, true},
+      {"listed before two shots", g, {"ALICE", "BOB", "PL2", " 5", 1}, true},
+      {"finished since", over, {"ALICE", "BOB", "PL2", " 7", 1}, true},
+      {"no count in the entry", g, {"ALICE", "BOB", "PL1", "", 1}, true},
+      {"blank player one", waiting, {"", "**", "---", "0", 0}, true},
+      {"another player one", g, {"CAROL", "BOB", "PL1", " 7", 1}, false},
+      {"another player two", g, {"ALICE", "DAVE", "PL1", " 7", 1}, false},
+      {"a game nobody joined", waiting, {"**", "BOB", "PL1", " 3", 1}, false},
+      {"more shots listed", g, {"ALICE", "BOB", "PL1", " 9", 1}, false},
+      {"listed under way, still waiting", waiting, {"**", "**", "PL1", "0", 1}, false},
+      {"listed won, still in play", g, {"ALICE", "BOB", "W-1", " 7", 1}, false},
+      {"listed given up, still in play", g, {"ALICE", "BOB", "DEL", " 7", 1}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RecordFitsEntry(c.record, c.entry), c.fits) << c.what;
+}
