@@ -120,6 +120,7 @@ std::string DataFolder() {
 std::string ConfigFix(int err) {
   if (err == kErrNotFound) return " - start the door in its data folder (the BBS's start-up folder for it)";
   if (err == kErrAccess) return " - let the user the BBS runs the door as read it";
+  if (err == kErrStale) return std::string(" - ") + kStaleMeaning;
   return "";
 }
 

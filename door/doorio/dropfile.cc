@@ -73,6 +73,8 @@ std::string ReasonText(int err) {
       return "bad file name";
     case kErrDeviceIO:
       return "input/output error";
+    case kErrStale:
+      return "stale file handle (error 77)";
     default:
       return "error " + std::to_string(err);
   }

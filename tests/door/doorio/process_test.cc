@@ -1,5 +1,6 @@
 // The door I/O layer in a real process: the test driver door on standard
 // input/output, on a telnet socket and on a terminal.
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -126,6 +127,20 @@ TEST(DoorProcess, StartupFailuresSayWhatAndEnd) {
       EXPECT_NE(r.err.find(dir.path()), std::string::npos);
     }
   }
+}
+
+// The data folder replaced on the file server under the door (ESTALE at
+// the configuration's open): the one line says what that means.
+TEST(DoorProcess, DataFolderReplacedOnTheFileServer) {
+  th::TempDir dir;
+  th::WriteConfig(dir.path(), th::Config{});
+  th::WriteDoor32(dir / "DOOR32.SYS", "Ace");
+  th::Result r = RunDriver(dir, "x\r", {"DOOR32.SYS"},
+                           {{"SALVO_FAIL_NTH", "1"}, {"SALVO_FAIL_ERRNO", std::to_string(ESTALE)}});
+  EXPECT_EQ(r.status, kExitStartup);
+  EXPECT_EQ(r.err, "salvo: cannot open the configuration file SALVO.CFG in " + dir.path() +
+                       ": stale file handle (error 77) - the data folder was replaced on the file server - "
+                       "remount it on this machine\n");
 }
 
 // The library's own five lines missing is a sysop's set-up fault, told in
