@@ -4,6 +4,7 @@
 
 #include "maint/maint.h"
 #include "platform/console.h"
+#include "scores/scores.h"
 #include "store/game.h"
 #include "store/gameindex.h"
 
@@ -92,6 +93,7 @@ void LookAtGame(int n) {
   g.Next = NextFromStatus(rec.GameStatus);
   g.Guesses = GuessText(rec.GuessCount);
   g.GameFlag = rec.GameFlag;
+  g.OwedResult = OwedResultLine(rec);
   if (rec.GameStatus == 4) {
     g.DeleteMark = "Y";
     LogLine(g.FileName + " toggled for deletion: GAME OVER");
@@ -170,6 +172,16 @@ void NoGamesEnd() {
   console::PrintLine("sob sob.");
   console::Colour(7);
   FinishRun();
+}
+
+void SettleResults() {
+  for (const FoundGame& g : Maint.FoundGames) {
+    if (g.OwedResult.empty()) continue;
+    // Errors other than the lock are reported by the handler, which ends
+    // the run before anything is removed: the game keeps its mark.
+    if (AppendScore(g.OwedResult, true) == kErrLocked) LockedEnd();
+    LogLine(g.FileName + " result recorded: " + g.OwedResult);
+  }
 }
 
 void RemoveMarked() {

@@ -97,6 +97,20 @@ void ReadConfig() {
   Maint.AnsiBulletin = item[7];
 }
 
+// A bulletin written over a data file would destroy it: such a
+// configuration ends the run before anything is touched.
+void CheckBulletinPaths() {
+  for (auto [path, line] : {std::pair{&Maint.AsciiBulletin, 7}, std::pair{&Maint.AnsiBulletin, 8}}) {
+    const std::string why = BulletinPathRefusal(*path, line, Maint.ConfigName, kLogFile);
+    if (why.empty()) continue;
+    console::Bell();
+    ShowAndLog(why + " - aborting!");
+    env::CloseTextOut(Maint.Log);
+    console::Flush();
+    std::exit(kExitBadBulletin);
+  }
+}
+
 void OpeningScreen() {
   console::PrintLine("");
   console::Colour(13);
@@ -144,6 +158,7 @@ void ShowAndLog(const std::string& message) {
 void StartRun() {
   console::PrintLine("");
   ReadConfig();
+  CheckBulletinPaths();
   OpeningScreen();
   console::Colour(7);
   console::Print("Searching the Database  ");
@@ -151,6 +166,9 @@ void StartRun() {
 }
 
 void FinishRun() {
+  // A new index that never got its name is no index.
+  if (!Maint.IndexTemp.empty()) env::Remove(Maint.IndexTemp);
+  Maint.IndexTemp.clear();
   console::PrintLine("");
   ShowAndLog("- Broadside Daily Maintenance completed - \x01");
   // Only read-only game files and an index already written are left open:
