@@ -67,8 +67,10 @@ void ReadConfig() {
   if (rc == kErrAccess) {
     // A set-up fault the sysop can mend at once: say which and how.
     console::Bell();
-    ShowAndLog("Can't read " + Maint.ConfigName +
-               " (access denied) - let the user that runs salvomnt read it - aborting!");
+    ShowAndLog(env::FailedNotAFile()
+                   ? "Can't read " + Maint.ConfigName + " (not a regular file) - put the configuration file there - aborting!"
+                   : "Can't read " + Maint.ConfigName +
+                         " (access denied) - let the user that runs salvomnt read it - aborting!");
     env::CloseTextOut(Maint.Log);
     console::Flush();
     std::exit(kExitNoConfig);

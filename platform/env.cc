@@ -346,6 +346,12 @@ int AppendAt(const File& f, int64_t end, const std::string& bytes) {
   if (f.fd < 0) return kErrBadFileMode;
   if (Inject()) return MapErrno(errno, f.path);
   int rc = WriteAll(f.fd, bytes.data(), bytes.size(), end, f.path);
+  // On the disk (or the file server) before the lock goes: a write-back
+  // failure that only the sync or the close would tell is undone here.
+  if (rc == kOk) {
+    if (Inject()) rc = MapErrno(errno, f.path);
+    else if (fdatasync(f.fd) != 0) rc = MapErrno(errno, f.path);
+  }
   if (rc != kOk && ftruncate(f.fd, end) != 0) {
     // The next append finds the torn tail and cuts it (scores/).
   }

@@ -87,9 +87,9 @@ int WriteRecord(const File& f, long recno, size_t reclen, const void* buf);
 int ReadAt(const File& f, int64_t offset, void* buf, size_t len, size_t* got);
 int Truncate(const File& f, int64_t size);
 // Writes all of `bytes` at `end`, the size the caller found under its
-// exclusive lock (never O_APPEND: that is not atomic over NFS). When the
-// write fails or falls short the file is cut back to `end`, so no part of
-// `bytes` stays.
+// exclusive lock (never O_APPEND: that is not atomic over NFS), and syncs
+// them. When the write or the sync fails, or the write falls short, the
+// file is cut back to `end`, so no part of `bytes` stays.
 int AppendAt(const File& f, int64_t end, const std::string& bytes);
 
 // ---- Sequential text files -----------------------------------------------

@@ -140,8 +140,9 @@ int AppendScore(const std::string& result_line, bool unless_there) {
     const std::string bytes = there ? prefix : prefix + whole;
     if (!bytes.empty()) rc = Checked([&] { return env::AppendAt(f, end, bytes); });
   }
-  int closed = Checked([&] { return env::Close(f); });
-  return rc != kOk ? rc : closed;
+  // Synced already: a failing close is reported, but the result is in.
+  Checked([&] { return env::Close(f); });
+  return rc;
 }
 
 bool SettleCurrentGame(bool just_finished) {
