@@ -22,8 +22,6 @@ void WriteOneBulletin(const std::string& ascii, const std::string& ansi) {
   Bulletins.BBSName = Maint.BBSName;
   Bulletins.AsciiBulletin = ascii;
   Bulletins.AnsiBulletin = ansi;
-  Rt.FileNotFound = 0;
-  Rt.FileLocked = 0;
   WriteBulletins(rows, Mark);
 }
 
@@ -44,7 +42,6 @@ void RenumberFiles() {
     if (g.FileName == to) continue;
     // Never onto a taken name: that would lose the game that has it.
     Checked([&] { return env::RenameNoReplace(g.FileName, to); });
-    Rt.FileNotFound = 0;
     g.FileName = to;
     Mark();
   }
@@ -75,14 +72,12 @@ void RebuildIndex() {
   const std::string temp = std::string(kIndexFile) + ".new";
   env::File fresh;
   Maint.IndexTemp = temp;
-  if (Checked([&] {
-        return env::Open(fresh, temp, env::Access::ReadWrite, env::Lock::Exclusive, env::Create::Truncate);
-      }) != kOk) {
+  int rc = Checked([&] {
+    return env::Open(fresh, temp, env::Access::ReadWrite, env::Lock::Exclusive, env::Create::Truncate);
+  });
+  if (rc != kOk) {
     // Held by nobody but a run that is gone: a lock here is a fault too.
-    if (Rt.FileLocked) {
-      Rt.FileLocked = 0;
-      LockedEnd();
-    }
+    if (rc == kErrLocked) LockedEnd();
     return;
   }
   LogLine("Updated Index File");

@@ -17,7 +17,6 @@
 #include "platform/rterror.h"
 #include "scores/hall_of_fame.h"
 #include "scores/scores.h"
-#include "store/game.h"
 
 namespace {
 
@@ -145,15 +144,6 @@ int AppendScore(const std::string& result_line, bool unless_there) {
   return rc;
 }
 
-bool SettleCurrentGame(bool just_finished) {
-  const std::string line = OwedResultLine(Game);
-  if (line.empty()) return true;
-  if (AppendScore(line, !just_finished) != kOk) return false;
-  ClearOwedResult(Game);
-  SaveGame();
-  return true;
-}
-
 namespace {
 
 // Copies the score file's first `size` bytes into the bulletin: every line
@@ -202,14 +192,11 @@ void CopyScores(env::File& scores, int64_t size, env::TextOut& out, std::string&
 void WriteHallOfFame(env::TextOut& out, std::string& text, BulletinStyle style) {
   const bool ansi = style == BulletinStyle::Ansi;
   env::File scores;
-  Rt.FileNotFound = 0;
-  int rc = Checked([&] {
+  int rc = CheckedMayBeMissing([&] {
     return env::Open(scores, kScoreFile, env::Access::Read, env::Lock::None, env::Create::No);
   });
-  bool missing = Rt.FileNotFound != 0;
-  Rt.FileNotFound = 0;
   int64_t size = 0;
-  if (!missing && rc == kOk) {
+  if (rc == kOk) {
     // The size under a shared lock: the copy ends where the last whole
     // append ended, and over NFS the lock makes the client look afresh. A
     // lock held too long (a stopped writer) only costs that certainty.
@@ -217,8 +204,9 @@ void WriteHallOfFame(env::TextOut& out, std::string& text, BulletinStyle style) 
     rc = Checked([&] { return env::Size(scores, &size); });
     if (locked) env::Unlock(scores);
   }
-  if (missing || rc != kOk) {
-    // No score file yet: the bulletin ends with its status section.
+  if (rc != kOk) {
+    // No score file yet (kErrNotFound): the bulletin ends with its status
+    // section.
     env::Close(scores);
     FlushBulletin(out, text);
     Checked([&] { return env::CloseTextOut(out); });

@@ -24,24 +24,20 @@ struct GameRow {
   std::string Player1, Player2, Next, Guesses;
 };
 
-// Appends `result_line` and "-----" to the score file whole: under an
-// exclusive lock on the file, at its end as found under the lock, cut back
-// to that end when the write fails; a torn line that a writer killed
-// mid-write left at the end is mended first (scorefile.cc says how).
-// `unless_there`: the result may already be there (its writer died before
-// it could clear its record's mark); it is not written again when the
-// file's last lines hold it.
-// 0 when the file holds the result. File errors go to the handler; a lock
-// held too long by another process is kErrLocked, not reported.
-int AppendScore(const std::string& result_line, bool unless_there = false);
+// File errors of these operations go to the program's error handler
+// (Checked, platform/rterror.h), which may end the program without
+// returning; a missing score file is no error (the hall of fame is left out).
 
-// For the door, once the current game has been saved owing its result
-// (store/game.h): the result goes to the score file and the game is saved
-// again without the mark. `just_finished`: the game was won or given up in
-// this visit (so the result cannot be there yet); otherwise a result owed
-// from before is delivered unless already there. True when the game owes
-// nothing any more; false leaves the mark for the next visit or run.
-bool SettleCurrentGame(bool just_finished);
+// Appends `result_line` and "-----" to the score file whole: under an
+// exclusive lock on the file, at its end as found under the lock, synced,
+// and cut back to that end when the write fails; a torn line that a writer
+// killed mid-write left at the end is mended first (scorefile.cc says how).
+// `unless_there`: the result may already be there (its writer died before
+// it could clear its record's owed mark, store/game.h); it is not written
+// again when the file's last lines hold it.
+// 0 when the file holds the result. A lock held too long by another
+// process is kErrLocked, returned without a report: the result stays owed.
+int AppendScore(const std::string& result_line, bool unless_there = false);
 
 // Why a bulletin path (configuration line `line`, 7 or 8) must not be
 // written: "" when it may be. A path that is, or through links or another
@@ -53,6 +49,5 @@ std::string BulletinPathRefusal(const std::string& path, int line, const std::st
 
 // Writes the ASCII bulletin, then the ANSI one, each unless its path is
 // "NULL"; `mark` is called once for each game row written to a bulletin.
-// File errors go to the program's error handler.
 void WriteBulletins(const std::vector<GameRow>& rows, void (*mark)());
 

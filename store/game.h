@@ -1,11 +1,14 @@
 // The game record file: one 1042-byte record per game, in its own file
 // "SALVO." + three digits. Encoded and decoded only in store/game.cc.
+// Pure: nothing here opens a file or reports an error; the door's game in
+// memory and its file are in store/currentgame.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "platform/env.h"
+
 
 constexpr int kRecordLength = 1042;
 constexpr int kFleetHoles = 14;  // 2 + 3 + 4 + 5
@@ -33,19 +36,8 @@ struct GameRecord {
   Board Fleet1 = {}, Shots1 = {}, Fleet2 = {}, Shots2 = {};
 };
 
-// The door's current game: the record, the two display boards that are
-// never stored, and the open game file.
-struct CurrentGame : GameRecord {
-  Board ShowFleet = {}, ShowShots = {};
-  int ShowBoth = 0;         // heading with both players' names
-  int16_t GameNumber = 0;   // 0 = none chosen
-  int PlayerNumber = 0;     // the caller's seat, 1 or 2
-  int GameChanged = 0;      // 1 = write the game back on leaving
-  env::File File;           // the game file, open while a command works on it
-};
-extern CurrentGame Game;
 
-// Pure encoding (both programs).
+// Both programs.
 void EncodeRecord(const GameRecord& g, unsigned char out[kRecordLength]);
 void DecodeRecord(const unsigned char in[kRecordLength], GameRecord* g);
 // "SALVO." + n in three digits.
@@ -65,7 +57,8 @@ void CopyBoard(const Board from, Board to);
 // to the score file, and the record is saved again without the mark. A
 // program that fails or dies between the two saves leaves the mark, and the
 // next visit to the game or the next maintenance run delivers the result
-// (scores/scores.h), so a finished game always ends with its one result.
+// (AppendScore in scores/scores.h), so a finished game always ends with its
+// one result.
 //   Spare3  who won and how (Outcome); 0 = nothing owed
 //   Spare4  the day the game ended, as a FAT date: (year - 1980) << 9 |
 //           month << 5 | day, read unsigned
@@ -81,26 +74,3 @@ void ClearOwedResult(GameRecord& g);
 // The score file's result line that `g` owes: "" when it owes none (a game
 // not finished, or a mark that is damaged, owes nothing).
 std::string OwedResultLine(const GameRecord& g);
-
-// Operations on the current game (the door). File errors go to the
-// program's error handler.
-void ClearGame();  // fresh state; GameFlag and the selection stay
-// Reads record 1 of Game.File. False, with nothing loaded, when the file is
-// shorter than one record (or the read failed and the handler let it pass).
-bool LoadGame();
-// Writes the record as record 1 of Game.File in one piece ("**" for an
-// empty name).
-void SaveGame();
-// Opens the game file of Game.GameNumber. A missing file raises the
-// not-found flag of the error handler (Rt.FileNotFound) and leaves it closed.
-//   ForTurn     read and write, locked against every other opener; the file
-//               must exist (join and make a move)
-//   ForView     read only, with a shared lock, so that a view waits while
-//               another node holds the game for a turn; must exist
-//   ForNewGame  write only, created; a file of that name already there is
-//               error 58 and is left alone
-// A lock another node holds is error 70: the caller sets ErrorMarker to 70
-// first so that the door's handler retries it.
-enum class GameOpen { ForTurn, ForView, ForNewGame };
-void OpenGameFile(GameOpen how);
-void CloseGameFile();  // a closed file is left alone

@@ -16,9 +16,9 @@
 
 namespace {
 
-using mt::kInvoked;
-using mt::MakeGame;
-using mt::PutGame;
+using maint_fixture::kInvoked;
+using maint_fixture::MakeGame;
+using maint_fixture::PutGame;
 
 const std::string kOld = "CAROL sank all of DAN's Broadsides on 02-11-2026";
 const std::string kOwed = "BOB won the game Vs. ALICE by default on 03-06-2026";
@@ -26,11 +26,11 @@ const std::string kSep = "\r\n-----\r\n";
 
 // Game 1 given up by ALICE yesterday, its result still owed; game 2 in play.
 void OwingFolder(const th::TempDir& dir, const std::string& scores) {
-  th::WriteConfig(dir.path(), mt::Cfg("3", "BULL.ASC", "NULL"));
-  GameRecord g = MakeGame("ALICE", "BOB", 4, 20, mt::DaysAgo(1));
+  th::WriteConfig(dir.path(), maint_fixture::Cfg("3", "BULL.ASC", "NULL"));
+  GameRecord g = MakeGame("ALICE", "BOB", 4, 20, maint_fixture::DaysAgo(1));
   OweResult(g, Outcome::TwoByDefault, env::LocalTime{2026, 3, 6, 9, 30, 0});
   PutGame(dir, 1, g);
-  PutGame(dir, 2, mt::InPlay("ERIN", "FRANK"));
+  PutGame(dir, 2, maint_fixture::InPlay("ERIN", "FRANK"));
   th::WriteFile(dir / "SALVO.SCR", scores);
 }
 
@@ -43,7 +43,7 @@ size_t Count(const std::string& hay, const std::string& needle) {
 // After whatever happened, a clean run: the owed result is in the score
 // file exactly once, whole, the finished game is gone, the other kept.
 void ExpectSettled(const th::TempDir& dir, const std::string& where) {
-  th::Result r = mt::RunMaint(dir);
+  th::Result r = maint_fixture::RunMaint(dir);
   EXPECT_EQ(r.status, 0) << where << "\n" << r.out;
   const std::string scores = th::ReadFile(dir / "SALVO.SCR");
   EXPECT_EQ(scores, kOld + kSep + kOwed + kSep) << where;
@@ -70,12 +70,12 @@ TEST(MaintResults, AnOwedResultIsRecordedOnceBeforeTheGameGoes) {
     SCOPED_TRACE(c.name);
     th::TempDir dir;
     OwingFolder(dir, c.scores);
-    th::Result r = mt::RunMaint(dir);
+    th::Result r = maint_fixture::RunMaint(dir);
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(th::ReadFile(dir / "SALVO.SCR"), kOld + kSep + kOwed + kSep);
-    EXPECT_NE(mt::LogOf(dir).find("SALVO.001 toggled for deletion: GAME OVER\r\nSALVO.001 result recorded: " + kOwed),
+    EXPECT_NE(maint_fixture::LogOf(dir).find("SALVO.001 toggled for deletion: GAME OVER\r\nSALVO.001 result recorded: " + kOwed),
               std::string::npos)
-        << mt::LogOf(dir);
+        << maint_fixture::LogOf(dir);
     // The bulletin written by the same run shows it.
     EXPECT_NE(th::ReadFile(dir / "BULL.ASC").find(kOwed + "\r\n-----\r\n"), std::string::npos);
     ExpectSettled(dir, c.name);
@@ -166,9 +166,9 @@ TEST(MaintStartup, ABulletinPathNamingADataFileIsRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ascii + " " + c.ansi);
     th::TempDir dir;
-    th::WriteConfig(dir.path(), mt::Cfg("3", c.ascii, c.ansi), "OTHER.CFG");
-    PutGame(dir, 1, MakeGame("ALICE", "BOB", 4, 20, mt::DaysAgo(1)));
-    PutGame(dir, 3, mt::InPlay("ERIN", "FRANK"));
+    th::WriteConfig(dir.path(), maint_fixture::Cfg("3", c.ascii, c.ansi), "OTHER.CFG");
+    PutGame(dir, 1, MakeGame("ALICE", "BOB", 4, 20, maint_fixture::DaysAgo(1)));
+    PutGame(dir, 3, maint_fixture::InPlay("ERIN", "FRANK"));
     th::WriteFile(dir / "SALVO.SCR", kOld + kSep);
     th::WriteFile(dir / "SALVO.NDX", "old index");
     th::WriteFile(dir / "SALVO.INS", "how to play");
@@ -177,13 +177,13 @@ TEST(MaintStartup, ABulletinPathNamingADataFileIsRefused) {
     for (const char* f : {"SALVO.001", "SALVO.003", "SALVO.SCR", "SALVO.NDX", "SALVO.INS", "OTHER.CFG"})
       before[f] = th::ReadFile(dir / f);
 
-    th::Result r = mt::RunMaint(dir, {"OTHER.CFG"});
+    th::Result r = maint_fixture::RunMaint(dir, {"OTHER.CFG"});
     EXPECT_EQ(r.status, 5);
     const std::string path = c.line == 7 ? c.ascii : c.ansi;
     const std::string line = "The bulletin path of SALVO.CFG line " + std::to_string(c.line) + ", " + path + ", is " +
                              c.is + ": give the bulletin a file of its own - aborting!";
     EXPECT_EQ(r.out, "\nOpening [OTHER.CFG] as data file.\n" + line + "\n");
-    EXPECT_EQ(mt::LogOf(dir), mt::LogText({kInvoked, line}));
+    EXPECT_EQ(maint_fixture::LogOf(dir), maint_fixture::LogText({kInvoked, line}));
     for (auto& [f, bytes] : before) EXPECT_EQ(th::ReadFile(dir / f), bytes) << f;
     EXPECT_FALSE(th::FileExists(dir / "SALVO.002"));
     EXPECT_FALSE(th::FileExists(dir / "BULL.ASC"));
@@ -207,8 +207,8 @@ TEST(MaintErrors, SpecialFilesAreReportedByName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     th::TempDir dir;
-    th::WriteConfig(dir.path(), mt::Cfg("3", "BULL.ASC", "NULL"));
-    const std::string g1 = PutGame(dir, 1, MakeGame("ALICE", "BOB", 4, 20, mt::DaysAgo(1)));
+    th::WriteConfig(dir.path(), maint_fixture::Cfg("3", "BULL.ASC", "NULL"));
+    const std::string g1 = PutGame(dir, 1, MakeGame("ALICE", "BOB", 4, 20, maint_fixture::DaysAgo(1)));
     std::string kind = c.kind;
     if (kind == "fifo") ASSERT_EQ(mkfifo((dir / c.name).c_str(), 0664), 0);
     else ASSERT_EQ(symlink(c.kind, (dir / c.name).c_str()), 0);
@@ -216,8 +216,8 @@ TEST(MaintErrors, SpecialFilesAreReportedByName) {
     EXPECT_EQ(r.status, 1) << r.out;
     const std::string named = std::string(c.name) +
                               " is not a regular file (a FIFO, device or folder?) - remove it or put the right file there";
-    const std::string text = mt::LogOf(dir);
-    EXPECT_EQ(text.substr(0, mt::LogText(c.log_before).size()), mt::LogText(c.log_before));
+    const std::string text = maint_fixture::LogOf(dir);
+    EXPECT_EQ(text.substr(0, maint_fixture::LogText(c.log_before).size()), maint_fixture::LogText(c.log_before));
     EXPECT_NE(text.find("Oops!  Error  75 Occurred in line"), std::string::npos) << text;
     EXPECT_NE(text.find("No explaination in error routine\r\n" + named + "\r\n- Broadside"), std::string::npos)
         << text;

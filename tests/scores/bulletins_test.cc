@@ -12,7 +12,6 @@
 #include "platform/env.h"
 #include "platform/rterror.h"
 #include "scores/scores.h"
-#include "store/game.h"
 #include "tests/scores/golden_games.h"
 #include "tests/support/harness.h"
 
@@ -345,42 +344,6 @@ TEST_F(BulletinTest, AppendScoreIsWholeOrNothingAtEveryFailure) {
       EXPECT_EQ(errors.size(), 1u) << "every failure is reported";
     }
   }
-}
-
-// The current game's owed result: delivered and the mark saved away.
-TEST_F(BulletinTest, SettleCurrentGameDeliversOnceAndClearsTheMark) {
-  const std::string line = "BOB won the game Vs. ALICE by default on 03-07-2026";
-  auto owing = [&] {
-    ClearGame();
-    Game.Player1Name = "ALICE";
-    Game.Player2Name = "BOB";
-    Game.GameStatus = 4;
-    Game.GameOver = 1;
-    Game.GameNumber = 1;
-    OweResult(Game, Outcome::TwoByDefault, env::Now());
-    ASSERT_EQ(env::Open(Game.File, Path("SALVO.001"), env::Access::ReadWrite, env::Lock::Exclusive,
-                        env::Create::IfMissing), kOk);
-    SaveGame();
-  };
-  auto saved = [&] {
-    GameRecord g;
-    DecodeRecord(reinterpret_cast<const unsigned char*>(th::ReadFile(Path("SALVO.001")).data()), &g);
-    return g;
-  };
-  owing();
-  EXPECT_TRUE(SettleCurrentGame(true));
-  CloseGameFile();
-  EXPECT_EQ(th::ReadFile(Path(kScoreFile)), line + "\r\n-----\r\n");
-  EXPECT_EQ(OwedResultLine(saved()), "");
-  // The same game left owing after its result went in (its program died
-  // between the two): delivered from before, so not written again.
-  owing();
-  EXPECT_TRUE(SettleCurrentGame(false));
-  CloseGameFile();
-  EXPECT_EQ(th::ReadFile(Path(kScoreFile)), line + "\r\n-----\r\n");
-  EXPECT_EQ(OwedResultLine(saved()), "");
-
-  EXPECT_EQ(Unexpected(), std::vector<int>{});
 }
 
 // The hall of fame is the score file copied in pieces: long lines of any
