@@ -246,8 +246,8 @@ void ExpectBeforeOrAfter(const Case& c, const Files& before, const Files& after,
 // Maintenance runs: the steps done stay done, so the folder may be between
 // the two states as a whole; but every game file holds a whole record of
 // the games from before, none twice, every game the run keeps is there, the
-// index and bulletins are as before, as after or cut short in their rewrite,
-// and the score file is untouched.
+// index and bulletins are as before or as after, never cut short, and the
+// score file is untouched.
 void ExpectNothingLost(const Files& before, const Files& after, const Files& now,
                        const std::string& where) {
   std::multiset<std::string> had, kept, has;
@@ -270,8 +270,8 @@ void ExpectNothingLost(const Files& before, const Files& after, const Files& now
     std::string got = name == kIndexFile ? fault_fixture::WithoutTags(n->second) : n->second;
     std::string was = name == kIndexFile ? fault_fixture::WithoutTags(b->second) : b->second;
     std::string will = name == kIndexFile ? fault_fixture::WithoutTags(a->second) : a->second;
-    bool cut = name != "SALVO.SCR" && will.compare(0, got.size(), got) == 0;
-    EXPECT_TRUE(got == was || got == will || cut) << where << ": " << name << " is in neither state";
+    // Each is replaced whole (written aside and renamed) or left alone.
+    EXPECT_TRUE(got == was || got == will) << where << ": " << name << " is in neither state";
   }
 }
 
