@@ -107,6 +107,13 @@ int LockOpen(const File& f, Lock lock);
 // itself was removed (on a file server: no longer known there). A look at
 // names, like Exists: not counted among the file operations.
 int StillNamed(const File& f, bool* same);
+// Which file `f` is (device and inode): two opens of the same file give the
+// same identity, a file renamed over the name another. Not counted either.
+struct FileIdentity {
+  uint64_t dev = 0, ino = 0;  // 0, 0: none
+  bool operator==(const FileIdentity&) const = default;
+};
+int IdentityOf(const File& f, FileIdentity* id);
 
 // ---- Sequential text files -----------------------------------------------
 

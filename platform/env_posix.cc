@@ -312,6 +312,15 @@ int LockOpen(const File& f, Lock lock) {
   return LockFile(f.fd, lock);
 }
 
+int IdentityOf(const File& f, FileIdentity* id) {
+  *id = FileIdentity{};
+  if (f.fd < 0) return kErrBadFileMode;
+  struct stat st;
+  if (fstat(f.fd, &st) != 0) return MapErrno(errno, f.path);
+  *id = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  return kOk;
+}
+
 int StillNamed(const File& f, bool* same) {
   *same = false;
   if (f.fd < 0) return kErrBadFileMode;

@@ -31,9 +31,10 @@ bool OpenAndLoadGame(GameOpen how) {
     return Refuse("Sorry, that game's file is missing or damaged.  Please tell the Sysop!", kPlain);
   // The caller chose the game from the index as last read: after a
   // renumbering the number may belong to another game now, or (on a file
-  // server) the name still lead to the file it had before. Nothing of
-  // another game is played or written.
-  if (!RecordFitsEntry(Game, Index.Entry[Game.GameNumber]))
+  // server) the name still lead to the file it had before; and when his
+  // list is from before the run, that old file even fits it. Nothing of
+  // another game is played, and no entry written for it.
+  if (!RecordFitsEntry(Game, Index.Entry[Game.GameNumber]) || !IndexStillAsRead())
     return Refuse("Sorry, the games have just been renumbered.  Please list them again!", kBell);
   return true;
 }

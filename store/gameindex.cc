@@ -77,8 +77,12 @@ int OpenIndexFile(env::File& f, env::Access access, env::Lock lock, env::Create 
   double deadline = env::MonotonicSeconds() + wait_secs;
   // Each pass that finds the file replaced means a maintenance run renamed
   // a new index in; that does not go on for long.
+  // A file server tells of a file it no longer has (replaced on another
+  // machine while this one had it open) as a stale handle: that too is a
+  // replaced index, taken again by its name.
   for (int replaced = 0;; ++replaced) {
     int rc = env::Open(f, kIndexFile, access, env::Lock::None, create);
+    if (rc == kErrStale && replaced < 50) continue;
     if (rc != kOk || lock == env::Lock::None) return rc;
     // The wait is for the lock on this file, which may be replaced meanwhile.
     rc = env::LockOpen(f, lock);
@@ -90,8 +94,8 @@ int OpenIndexFile(env::File& f, env::Access access, env::Lock lock, env::Create 
     if (rc == kOk) rc = env::StillNamed(f, &same);
     if (rc == kOk && same) return kOk;
     int closed = env::Close(f);
-    if (rc != kOk) return rc;
-    if (closed != kOk) return closed;
+    if (rc != kOk && rc != kErrStale) return rc;
+    if (closed != kOk && closed != kErrStale) return closed;
     if (replaced >= 50) return kErrStale;
   }
 }
@@ -132,9 +136,11 @@ void ReadIndex() {
     });
     if (rc != kOk) {
       Index.GameCount = 0;
+      Index.ReadFrom = env::FileIdentity{};
       return;
     }
   }
+  Checked([&] { return env::IdentityOf(f, &Index.ReadFrom); });
   int64_t size = 0;
   Checked([&] { return env::Size(f, &size); });
   // Only whole entries count: a torn last entry is left for the next new
@@ -152,6 +158,20 @@ void ReadIndex() {
   for (int n = 1; n <= count; ++n) DecodeIndexEntry(buf + (n - 1) * kIndexEntryLength, &Index.Entry[n]);
   Index.GameCount = static_cast<int16_t>(count);
   if (!locked) Checked([&] { return env::Close(f); });
+}
+
+bool IndexStillAsRead() {
+  if (env::IsOpen(lockHandle)) return true;  // read under this lock
+  env::File f;
+  int rc = CheckedMayBeMissing([&] {
+    return OpenIndexFile(f, env::Access::Read, env::Lock::Shared, env::Create::No, kIndexWaitSecs);
+  });
+  env::FileIdentity now;
+  if (rc == kOk) {
+    Checked([&] { return env::IdentityOf(f, &now); });
+    Checked([&] { return env::Close(f); });
+  }
+  return now == Index.ReadFrom;
 }
 
 void WriteIndexEntry() {

@@ -25,6 +25,10 @@ struct GameIndex {
   IndexEntry Entry[kIndexSize + 1];  // 1 to 100; never cleared
   int16_t GameCount = 0;
   int16_t MaxGames = 0;  // configuration line 6, capped at 100 by the door
+  // The index file the entries were last read from (none when missing): a
+  // maintenance run replaces it, so another file means the games may have
+  // been renumbered since.
+  env::FileIdentity ReadFrom;
 };
 extern GameIndex Index;
 
@@ -69,6 +73,11 @@ constexpr double kIndexLockWaitSecs = 2;
 // at most the first 100 entries). GameCount counts whole entries only: a
 // torn last entry is not read (the next new game's entry overwrites it).
 void ReadIndex();
+// True when SALVO.NDX is still the file ReadIndex last read (read under a
+// shared lock, so a file server's client asks the server): false after a
+// maintenance run has replaced it, whose renumbering the in-memory entries
+// (and a game chosen from them) may not know of.
+bool IndexStillAsRead();
 // Writes entry Game.GameNumber as its record under an exclusive lock,
 // leaving the others untouched.
 void WriteIndexEntry();

@@ -274,3 +274,33 @@ TEST(RecordFitsEntry, SameGameOrAnother) {
   };
   for (const Case& c : cases) EXPECT_EQ(RecordFitsEntry(c.record, c.entry), c.fits) << c.what;
 }
+
+// The index a door's entries came from, against SALVO.NDX now: written in
+// place by other doors it stays the same file; a maintenance run renames a
+// new one over it.
+TEST_F(IndexFile, StillAsReadUntilAnotherFileTakesTheName) {
+  struct Case {
+    const char* what;
+    bool there_before;
+    void (*change)(const std::string& path);
+    bool same;
+  } cases[] = {
+      {"untouched", true, [](const std::string&) {}, true},
+      {"an entry written in place", true, [](const std::string& p) { th::WriteFile(p, IndexOf(3)); }, true},
+      {"renamed over", true, [](const std::string& p) {
+         th::WriteFile(p + ".new", IndexOf(2));
+         ASSERT_EQ(std::rename((p + ".new").c_str(), p.c_str()), 0);
+       }, false},
+      {"removed", true, [](const std::string& p) { std::remove(p.c_str()); }, false},
+      {"still missing", false, [](const std::string&) {}, true},
+      {"made since", false, [](const std::string& p) { th::WriteFile(p, IndexOf(1)); }, false},
+  };
+  for (const Case& c : cases) {
+    std::remove(Path(kIndexFile).c_str());
+    if (c.there_before) th::WriteFile(Path(kIndexFile), IndexOf(2));
+    ReadIndex();
+    c.change(Path(kIndexFile));
+    EXPECT_EQ(IndexStillAsRead(), c.same) << c.what;
+  }
+  EXPECT_TRUE(g_errors.empty());
+}

@@ -99,3 +99,32 @@ TEST_F(Together, ARunWhileADoorHoldsAGameChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run during the visit replaces the index the caller's list came from: a
+// game chosen from that list is refused until he lists the games again,
+// even where it kept its number, since on a file server the name may still
+// lead to the file it had before the run.
+TEST_F(Together, AGameChosenFromAListOfBeforeARunWaitsForANewList) {
+  th::Child door({th::SalvoBin(), "DOOR32.SYS"}, dir.path(), now);
+  door.Write(games::kLogOn);
+  ASSERT_TRUE(door.WaitFor("Enter Broadside Door Command? "));
+  th::Result run = th::Run({th::SalvomntBin()}, dir.path(), "", now);
+  ASSERT_EQ(run.status, 0) << run.out;
+  const std::string game = th::ReadFile(dir / "SALVO.001"), index = th::ReadFile(dir / "SALVO.NDX");
+
+  door.Write("M\r1\r");
+  ASSERT_TRUE(door.WaitFor("Sorry, the games have just been renumbered.  Please list them again!"));
+  EXPECT_EQ(th::ReadFile(dir / "SALVO.001"), game);
+  EXPECT_EQ(th::ReadFile(dir / "SALVO.NDX"), index);
+  door.Write("\rL\r\r");  // the pause, then the list
+  ASSERT_TRUE(door.WaitFor("Game Status as of"));
+  door.Write("\rM\r1\r");
+  ASSERT_TRUE(door.WaitFor(games::kOptionPrompt));
+  door.Write("\r" + games::kBye);
+  EXPECT_EQ(door.Wait(), 0);
+  EXPECT_EQ(th::ReadFile(dir / "SALVO.001"), game);
+}
+
+}  // namespace

@@ -1,0 +1,282 @@
+// One data folder on a real NFS server, reached from three client mounts
+// that stand for three machines (scripts/nfs-test boots them in a
+// user-mode Linux guest and names them in SALVO_NFS_MOUNTS, "A:B:C": NFSv4.2,
+// NFSv3 and NFSv4.1, each with its own caches). Without that variable every
+// test here is skipped.
+//
+//   nfs_tests --append-scores N LINE   (in a data folder) appends N results
+//   nfs_tests --write-entry N TEXT     writes index entry N with Player2 TEXT
+//   nfs_tests --read-entry N           prints Player2 of index entry N
+// are the helpers the tests start on the machines.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/rterror.h"
+#include "scores/scores.h"
+#include "store/currentgame.h"
+#include "store/gameindex.h"
+#include "tests/support/games.h"
+#include "tests/support/harness.h"
+#include "tests/system/callers.h"
+#include "tests/system/checker.h"
+
+namespace {
+
+using namespace callers;
+
+std::string self;  // this program, for the helpers
+
+// The three mounts, "" when the test runs without a file server.
+struct Machines {
+  std::string a, b, c;
+};
+
+Machines FromEnvironment() {
+  Machines m;
+  const char* v = getenv("SALVO_NFS_MOUNTS");
+  if (!v) return m;
+  std::string s = v;
+  size_t p = s.find(':'), q = p == std::string::npos ? p : s.find(':', p + 1);
+  if (q == std::string::npos) return m;
+  return {s.substr(0, p), s.substr(p + 1, q - p - 1), s.substr(q + 1)};
+}
+
+// A folder of its own on the export, as each machine sees it.
+class SharedFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Machines m = FromEnvironment();
+    if (m.a.empty()) GTEST_SKIP() << "no file server (SALVO_NFS_MOUNTS)";
+    // A name never used before: a client may remember a removed folder of
+    // the same name for a while (its lookup cache), as it would on a BBS.
+    name_ = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "." +
+            std::to_string(getpid());
+    a = m.a + "/" + name_;
+    b = m.b + "/" + name_;
+    c = m.c + "/" + name_;
+    std::filesystem::remove_all(a);
+    ASSERT_EQ(mkdir(a.c_str(), 0777), 0);
+  }
+  void TearDown() override {
+    if (!a.empty()) std::filesystem::remove_all(a);
+  }
+  std::string name_, a, b, c;
+};
+
+double Seconds() { return Now(); }
+
+// ---- doors on two machines, the maintenance on the third ----------------
+
+const char* const kOnA[] = {"ADA", "BEN", "CY", "DOT"};
+const char* const kOnB[] = {"EVE", "FLO", "GUS", "HAL"};
+constexpr int kVisits = 12;
+
+TEST_F(SharedFolder, DoorsOnTwoMachinesAndTheMaintenanceOnAThird) {
+  th::Config cfg;
+  cfg.ascii_bulletin = kBulletins[0];
+  cfg.ansi_bulletin = kBulletins[1];
+  th::WriteConfig(a, cfg);
+  std::vector<std::unique_ptr<Caller>> callers;
+  unsigned seed = 20261220;
+  for (const char* n : kOnA) callers.push_back(std::make_unique<Caller>(a, n, seed++));
+  for (const char* n : kOnB) callers.push_back(std::make_unique<Caller>(b, n, seed++));
+
+  const double t0 = Seconds();
+  std::atomic<bool> done{false};
+  std::vector<std::thread> nodes;
+  for (auto& caller : callers) nodes.emplace_back([&caller] { caller->Visits(kVisits); });
+  std::thread watcher([&] {
+    for (auto& t : nodes) t.join();
+    done = true;
+  });
+  Maintenance maint;
+  while (!done && maint.runs < 30) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    maint.Run(c);
+  }
+  watcher.join();
+  const double played = Seconds() - t0;
+
+  Tally total;
+  std::vector<std::string> results;
+  for (auto& caller : callers) {
+    total.Add(caller->tally);
+    results.insert(results.end(), caller->results.begin(), caller->results.end());
+    for (const std::string& p : caller->problems) ADD_FAILURE() << p;
+  }
+  for (const std::string& p : maint.problems) ADD_FAILURE() << p;
+  // With nobody in the door the run is complete.
+  maint.Run(c);
+  EXPECT_TRUE(maint.problems.empty());
+  EXPECT_GT(total.new_games, 0);
+  EXPECT_GT(total.joins, 0);
+  EXPECT_GT(total.shots, 0);
+  chk::Options opt;
+  opt.bulletins = {kBulletins[0], kBulletins[1]};
+  opt.use_expected_results = true;
+  opt.expected_results = results;
+  chk::Report r = chk::CheckFolder(c, opt);
+  EXPECT_TRUE(r.ok()) << r.Text();
+  EXPECT_EQ(r.finished, 0);
+  EXPECT_EQ(r.games, total.new_games - maint.removed);
+  std::cout << "[nfs] " << total.Text() << "; salvomnt " << maint.runs << " runs (" << maint.complete
+            << " complete, " << maint.locked_out << " stopped by a game in play), " << maint.removed
+            << " games removed; " << r.games << " games left; " << played << " s\n";
+}
+
+// ---- a renumbering on one machine, a door on another ---------------------
+
+// Game 1 has been idle for months; ALICE plays BOB in game 2 and CAROL in game 3. A door on
+// machine X has just shown game 2 (so X has the name SALVO.002 cached) when
+// the maintenance on machine C removes game 1 and renames 2 to 1 and 3 to 2.
+// ALICE then logs on at X and moves in game 2, which the new index lists as
+// her game against CAROL: the door plays that game, or, when X still leads
+// the name to the old file, refuses; it never plays BOB's game and writes
+// nothing of it.
+TEST_F(SharedFolder, ARenumberingOnAnotherMachineNeverSendsACallerIntoTheWrongGame) {
+  th::Config cfg;
+  cfg.max_games = "10";
+  const GameRecord idle = games::Joined("ZED", "YAN", "11-02-25 09:30");
+  GameRecord bob = games::Joined("ALICE", "BOB");
+  GameRecord carol = games::Joined("CAROL", "ALICE");
+  carol.GameStatus = 2;
+  int refused = 0, played = 0;
+  for (const std::string& x : {a, b}) {
+    SCOPED_TRACE(x == a ? "door on the NFSv4.2 machine" : "door on the NFSv3 machine");
+    for (auto& e : std::filesystem::directory_iterator(a)) std::filesystem::remove_all(e.path());
+    th::WriteConfig(c, cfg);
+    th::WriteDoor32(c + "/DOOR32.SYS", "ALICE");
+    th::WriteFile(c + "/SALVO.001", games::RecordBytes(idle));
+    th::WriteFile(c + "/SALVO.002", games::RecordBytes(bob));
+    th::WriteFile(c + "/SALVO.003", games::RecordBytes(carol));
+    th::WriteFile(c + "/SALVO.NDX", games::EntryBytes(games::EntryFor(idle, "PL1")) +
+                                        games::EntryBytes(games::EntryFor(bob, "PL1")) +
+                                        games::EntryBytes(games::EntryFor(carol, "PL2")));
+
+    th::Result view = th::RunDoor(x, games::kLogOn + "V\r2\r\r" + games::kBye);
+    ASSERT_NE(view.out.find("BOB"), std::string::npos) << view.status << "\n" << view.out << view.err;
+    th::Result run = th::Run({th::SalvomntBin()}, c, "", {{"SALVO_TEST_NOW", th::kTestNow}});
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::string game1 = th::ReadFile(c + "/SALVO.001"), game2 = th::ReadFile(c + "/SALVO.002");
+    const std::string index = th::ReadFile(c + "/SALVO.NDX");
+    ASSERT_EQ(game1, games::RecordBytes(bob));
+    ASSERT_EQ(game2, games::RecordBytes(carol));
+
+    th::Result move = th::RunDoor(x, games::kLogOn + "M\r2\r\r" + games::kBye);
+    EXPECT_EQ(move.status, 0) << move.out;
+    const bool refusal = move.out.find(kRenumbered) != std::string::npos;
+    const bool against_carol = move.out.find(kOption) != std::string::npos &&
+                               move.out.find("CAROL") != std::string::npos;
+    EXPECT_TRUE(refusal != against_carol) << move.out;
+    EXPECT_EQ(move.out.find("BOB"), std::string::npos) << move.out;
+    refused += refusal;
+    played += against_carol;
+    EXPECT_EQ(th::ReadFile(c + "/SALVO.001"), game1);
+    EXPECT_EQ(th::ReadFile(c + "/SALVO.002"), game2);
+    // BOB's entry is never touched; the game played may have its entry put
+    // in the door's form (its Guesses "0" for the run's " 0").
+    const std::string now = th::ReadFile(c + "/SALVO.NDX");
+    if (refusal) {
+      EXPECT_EQ(now, index);
+    }
+    ASSERT_EQ(now.size(), index.size());
+    EXPECT_EQ(now.substr(0, kIndexEntryLength), index.substr(0, kIndexEntryLength));
+    chk::Report r = chk::CheckFolder(c);
+    EXPECT_TRUE(r.ok()) << r.Text();
+  }
+  std::cout << "[nfs] move in game 2 right after the renumbering: " << refused
+            << " refused (the old name still cached), " << played << " played the right game\n";
+}
+
+// ---- results appended from two machines ----------------------------------
+
+TEST_F(SharedFolder, ResultsAppendedFromTwoMachinesAreAllKept) {
+  constexpr int kEach = 300;
+  const double t0 = Seconds();
+  th::Child one({self, "--append-scores", std::to_string(kEach), "ONE"}, a);
+  th::Child two({self, "--append-scores", std::to_string(kEach), "TWO"}, b);
+  EXPECT_EQ(one.Wait(240), 0) << one.output();
+  EXPECT_EQ(two.Wait(240), 0) << two.output();
+  const double took = Seconds() - t0;
+  std::vector<std::string> lines = th::Lines(th::ReadFile(c + "/" + kScoreFile));
+  ASSERT_EQ(lines.size(), 4u * kEach);
+  std::set<std::string> results;
+  for (size_t i = 0; i < lines.size(); i += 2) {
+    results.insert(lines[i]);
+    EXPECT_EQ(lines[i + 1], "-----") << i;
+  }
+  EXPECT_EQ(results.size(), 2u * kEach);
+  std::cout << "[nfs] " << 2 * kEach << " results appended from two machines in " << took << " s, all kept\n";
+}
+
+// ---- index reads right after another machine's write ----------------------
+
+TEST_F(SharedFolder, AnIndexReadRightAfterAWriteOnAnotherMachineSeesIt) {
+  th::WriteFile(c + "/" + kIndexFile, games::EntryBytes(games::EntryFor(games::Joined("ALICE", "B0"), "PL1")));
+  constexpr int kRounds = 30;
+  int stale = 0;
+  for (int i = 1; i <= kRounds; ++i) {
+    const std::string name = "B" + std::to_string(i);
+    th::Result w = th::Run({self, "--write-entry", "1", name}, a, "");
+    ASSERT_EQ(w.status, 0) << w.out << w.err;
+    th::Result r = th::Run({self, "--read-entry", "1"}, b, "");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    if (r.out != name + "\n") ++stale;
+  }
+  EXPECT_EQ(stale, 0) << "of " << kRounds << " reads on the NFSv3 machine";
+}
+
+// ---- the helpers ---------------------------------------------------------
+
+ErrAction Fail(int err, int line) {
+  std::fprintf(stderr, "run-time error %d in line %d\n", err, line);
+  std::exit(1);
+}
+
+int Helper(int argc, char** argv) {
+  SetErrorHandler(Fail);
+  const std::string what = argv[1];
+  if (what == "--append-scores" && argc == 4) {
+    for (int i = 1; i <= std::atoi(argv[2]); ++i)
+      if (AppendScore(std::string(argv[3]) + " sank all of SOMEBODY's Broadsides, result " + std::to_string(i)) != kOk)
+        return 1;
+    return 0;
+  }
+  if (what == "--write-entry" && argc == 4) {
+    ReadIndex();
+    Game.GameNumber = static_cast<int16_t>(std::atoi(argv[2]));
+    Index.Entry[Game.GameNumber].Player2 = argv[3];
+    WriteIndexEntry();
+    return 0;
+  }
+  if (what == "--read-entry" && argc == 3) {
+    ReadIndex();
+    std::printf("%s\n", Index.Entry[std::atoi(argv[2])].Player2.c_str());
+    return 0;
+  }
+  std::fprintf(stderr, "nfs_tests: unknown helper %s\n", what.c_str());
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  self = std::filesystem::canonical("/proc/self/exe").string();
+  if (argc > 1 && std::string(argv[1]).rfind("--", 0) == 0 && std::string(argv[1]).rfind("--gtest", 0) != 0)
+    return Helper(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
