@@ -27,8 +27,10 @@ struct GameRecord {
   int16_t GameOver = 0;
   int16_t GuessCount = 0;
   // Spare3 and Spare4 carry the result a finished game still owes the
-  // score file (see OweResult below); Spare1 and Spare2 are left to the
-  // game's identity stamp. Readers that know nothing of them see spares.
+  // score file (see OweResult below); Spare1 and Spare2 stay 0 (the index
+  // has no room for a stamp to check them against: RecordFitsEntry tells
+  // games apart by their players and progress). Readers that know nothing
+  // of them see spares.
   int16_t Spare1 = 0, Spare2 = 0, Spare3 = 0, Spare4 = 0;
   std::string MessageFor1 = "**";
   std::string MessageFor2 = "**";
