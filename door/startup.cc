@@ -1,5 +1,6 @@
 #include "door/startup.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "door/commands.h"
@@ -7,6 +8,7 @@
 #include "door/doorio/screen.h"
 #include "door/errors.h"
 #include "session/session.h"
+#include "store/game.h"
 #include "store/gameindex.h"
 #include "text/text.h"
 
@@ -18,6 +20,36 @@ std::string ReadConfigItem() {
   std::string item;
   Checked([&] { return env::ReadItem(Door.Config, &item); });
   return item;
+}
+
+// A name refused at start-up: one line for the caller and the same for the
+// sysop's log of the door's standard error, and the door ends before it has
+// touched a file.
+[[noreturn]] void RefuseName(const std::string& why) {
+  Say(why);
+  fprintf(stderr, "salvo: %s\n", why.c_str());
+  fflush(stderr);
+  Door.ExitCode = kExitStartup;
+  DoorClose();
+}
+
+// The name the caller plays under, settled once for the whole visit: as
+// the records will hold it (cut to their 25 characters, so that the name
+// compared is the name stored), upper case, with no control characters and
+// no blanks at either end. "**" is the records' mark for "no player" and
+// an empty name would be stored as that mark: neither is a name to play
+// under.
+std::string SettleCallerName() {
+  std::string name = Door.LocalLogon == 1 ? Door.SysopFirst + " " + Door.SysopLast : Door.UserName;
+  name = WithoutControls(name);
+  const size_t first = name.find_first_not_of(' ');
+  name.erase(0, first == std::string::npos ? name.size() : first);
+  if (name.size() > static_cast<size_t>(kNameWidth)) name.resize(kNameWidth);
+  DoorTrimRight(name);
+  DoorUpperCase(name);
+  if (name.empty()) RefuseName("Sorry, the BBS gave no name for you to play under.  Please tell the SysOp!");
+  if (name == "**") RefuseName("Sorry, \"**\" cannot be a player's name here.  Please tell the SysOp!");
+  return name;
 }
 
 void OpeningScreen() {
@@ -53,13 +85,9 @@ void StartUp() {
   App.AnsiBulletin = ReadConfigItem();
   env::CloseTextIn(Door.Config);
 
+  App.CallerName = SettleCallerName();
   if (Door.BBSName.size() > kMaxBBSName) Door.BBSName.resize(kMaxBBSName);
   OpeningScreen();
-
-  std::string name = Door.LocalLogon == 1 ? Door.SysopFirst + " " + Door.SysopLast : Door.UserName;
-  DoorTrimRight(name);
-  DoorUpperCase(name);
-  App.CallerName = name;
 
   App.FromStartup = 1;
   StatusSearch();

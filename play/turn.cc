@@ -46,16 +46,28 @@ static bool EntryFollowsRecord() {
          e.Guesses != before.Guesses;
 }
 
+void NoteChange() {
+  Game.GameChanged = 1;
+  Game.Unsaved = 1;
+}
+
 // The record goes first and the score line after it: a game that is over
 // on disk can never be finished a second time, so its result is written once.
+void SaveTurn(const std::string& result_line) {
+  SaveGame();
+  if (!result_line.empty()) AppendScore(result_line);
+  EntryFollowsRecord();
+  WriteIndexEntry();
+  Game.Unsaved = 0;
+}
+
 void LeaveGame(const std::string& result_line) {
   if (Game.GameChanged == 1) {
     Blank();
     SayPart("Saving your game information .");
-    SaveGame();
-    if (!result_line.empty()) AppendScore(result_line);
-    EntryFollowsRecord();
-    WriteIndexEntry();
+  }
+  if (Game.Unsaved == 1) {
+    SaveTurn(result_line);
   } else if (EntryFollowsRecord()) {
     WriteIndexEntry();
   }

@@ -23,9 +23,20 @@ ShotResult ResolveShot(const std::string& line);
 // back to the option prompt. True: the game is given up, saved and closed.
 bool GiveUp();
 
-// The leave step: when the game changed, "Saving your game information .",
-// the record, then `result_line` (if any) into the score file, then the
-// index entry; the game file is closed in every case.
+// A change to the game in memory: it is to be saved (Unsaved) and the
+// leave step says so (GameChanged).
+void NoteChange();
+
+// Puts the game as it stands in memory on disk, silently: the record, then
+// `result_line` (if any) into the score file, then the index entry the
+// record calls for. Every resolved shot, a message left and a waiting
+// message once shown are saved so before the caller sees what follows, so
+// that a caller who hangs up can never take back what he has been shown.
+void SaveTurn(const std::string& result_line = "");
+
+// The leave step: when the game changed this turn, "Saving your game
+// information ." and whatever is not yet saved (see SaveTurn); the game
+// file is closed in every case.
 void LeaveGame(const std::string& result_line = "");
 
 // Refusals shown at the option prompt.

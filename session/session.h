@@ -7,7 +7,10 @@
 #include <string>
 
 struct DoorState {
-  std::string CallerName;     // playing name: upper case, no trailing blanks
+  // Playing name, settled once at start-up: upper case, at most the 25
+  // characters a record holds, no control characters, no blanks at either
+  // end, never empty and never "**".
+  std::string CallerName;
   std::string AsciiBulletin;  // configuration line 7, "NULL" = not written
   std::string AnsiBulletin;   // configuration line 8
   int ExpertMode = 0;         // 1 = short command line instead of the menu
@@ -19,3 +22,8 @@ extern DoorState App;
 // Where a command sends the caller back: the menu screen drawn anew, or the
 // command prompt alone.
 enum class NextStep { MenuScreen, CommandPrompt };
+
+// True when a player name read from a record or the index is the caller's.
+// "**" (no player) and "" never are, whatever the caller is called: every
+// seat check goes through here.
+bool IsCaller(const std::string& stored_name);

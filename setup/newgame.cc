@@ -49,9 +49,11 @@ bool PlaceOneShip(int holes) {
   for (;;) {
     ClearShip(holes);
     ShowBoard();
-    Say(std::string("Enter ") + ShipName(holes));
     int row = 0, col = 0;
+    // A location that is no co-ordinate gets the hint, then the ship's
+    // name again above the prompt (the board stays as drawn).
     for (;;) {
+      Say(std::string("Enter ") + ShipName(holes));
       std::string spot = Ask("Enter location (i.e. 2H) [ENTER]=Quit ? ", kCyan);
       if (spot.empty()) return false;
       if (ParseCoordinate(spot, &row, &col)) break;

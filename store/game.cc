@@ -24,7 +24,6 @@ namespace {
 //      442    200  Shots1   cell (d, p) at board + (d * 10 + p) * 2
 //      642    200  Fleet2
 //      842    200  Shots2
-constexpr int kNameWidth = 25;
 constexpr int kMessageWidth = 78;
 constexpr int kLastPlayedWidth = 17;
 constexpr int kBoardBytes = 200;

@@ -12,6 +12,10 @@
 //   std::string line = Ask("[L]eave Message, ... ? ");
 //   SayPieces({{"Here is a message from ", kCyan}, {name, kGreen}});
 //
+// Every text goes out without control characters and escape sequences
+// (whatever file it came from), ANSI on or off; the bell, blinking and
+// colours are the attributes' and colours' business.
+//
 // Every call may end the door (lost carrier, time up) as DoorPrintLine and
 // DoorInputLine do; none of them touches a file.
 #pragma once

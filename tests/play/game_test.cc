@@ -171,34 +171,69 @@ TEST(WholeGame, TwoCallersPlayToTheEndOverFourVisits) {
   EXPECT_EQ(bbs.Scores(), "ALICE sank all of BOB's Broadsides on " + play_fixture::kDate + "\r\n-----\r\n");
 }
 
-// The caller's line drops in the middle of a turn: nothing of the turn is
-// kept, and the game is free at once for the next caller.
-TEST(DroppedCaller, ATurnCutOffAfterFiringLeavesEveryFileAsItWas) {
+// The caller's line drops in the middle of a turn: everything he has been
+// shown is on disk, record and index entry (a hang-up never takes back a
+// miss), and the game is free at once for the next caller.
+TEST(DroppedCaller, ATurnCutOffKeepsWhatTheCallerWasShown) {
+  const std::string kWin = "ALICE sank all of BOB's Broadsides on " + play_fixture::kDate + "\r\n-----\r\n";
+  auto hit_0a = [] {
+    GameRecord g = play_fixture::JoinedGame();
+    g.Shots1[1][1] = g.Fleet2[1][1] = 1;
+    g.HolesLeft2 = 13;
+    g.GuessCount = 1;
+    g.LastPlayed = play_fixture::kStamp;
+    return g;
+  };
+  auto won = [] {
+    GameRecord g = play_fixture::NearlyWon();
+    g.Shots1[7][5] = g.Fleet2[7][5] = 1;
+    g.HolesLeft2 = 0;
+    g.GuessCount = 14;
+    g.GameOver = 1;
+    g.GameStatus = 4;
+    g.LastPlayed = play_fixture::kStamp;
+    return g;
+  };
+  GameRecord missed = hit_0a();
+  missed.Shots1[10][10] = 6;
+  missed.GuessCount = 2;
+  missed.GameStatus = 2;
+  GameRecord with_message = play_fixture::JoinedGame();
+  with_message.MessageFor1 = "Your move, admiral";
+  GameRecord message_read = play_fixture::JoinedGame();
+  GameRecord message_left = play_fixture::JoinedGame();
+  message_left.MessageFor2 = "Fair winds, Bob";
+
   struct Case {
     const char* name;
     GameRecord game;
     std::string keys;  // the input ends after these
+    GameRecord saved;
+    std::string next, scores;
   };
   const Case cases[] = {
-      {"at the pause after a hit", play_fixture::JoinedGame(), "M\r1\r0a\r"},
-      {"at the option prompt after a miss", play_fixture::JoinedGame(), "M\r1\r0a\r\r9j\r"},
-      {"at the pause after the winning shot", play_fixture::NearlyWon(), "M\r1\r6e\r"},
-      {"at the pause under the final view", play_fixture::NearlyWon(), "M\r1\r6e\r\r"},
+      {"at the pause after a hit", play_fixture::JoinedGame(), "M\r1\r0a\r", hit_0a(), "PL1", ""},
+      {"at the option prompt after a miss", play_fixture::JoinedGame(), "M\r1\r0a\r\r9j\r", missed, "PL2", ""},
+      {"at the pause after the winning shot", play_fixture::NearlyWon(), "M\r1\r6e\r", won(), "W-1", kWin},
+      {"at the pause under the final view", play_fixture::NearlyWon(), "M\r1\r6e\r\r", won(), "W-1", kWin},
+      {"at the reply prompt after a message", with_message, "M\r1\r", message_read, "PL1", ""},
+      {"at the option prompt after L", play_fixture::JoinedGame(), "M\r1\rL\rFair winds, Bob\r", message_left,
+       "PL1", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Data bbs;
     bbs.OneGame(c.game, "PL1");
-    std::string game = bbs.GameBytes(1), index = bbs.IndexBytes();
     th::WriteDoor32(bbs.File("DOOR32.SYS"), "ALICE");
     th::Result cut = th::RunDoor(bbs.path(), play_fixture::kLogOn + c.keys);
     EXPECT_EQ(cut.status, kExitLostCarrier) << cut.out;
-    EXPECT_EQ(bbs.GameBytes(1), game);
-    EXPECT_EQ(bbs.IndexBytes(), index);
-    EXPECT_FALSE(th::FileExists(bbs.File("SALVO.SCR")));
+    EXPECT_EQ(bbs.GameBytes(1), play_fixture::EncodedRecord(c.saved));
+    EXPECT_EQ(bbs.IndexBytes(), play_fixture::EncodedEntry(play_fixture::EntryFor(c.saved, c.next)));
+    EXPECT_EQ(bbs.Scores(), c.scores);
 
     th::Result next = bbs.Visit("BOB", "M\r1\r\r");
-    EXPECT_NE(next.out.find("Loading Game information .\f"), std::string::npos) << next.out;
+    EXPECT_NE(next.out.find("Loading Game information ."), std::string::npos) << next.out;
+    EXPECT_EQ(next.out.find("in use"), std::string::npos) << next.out;
   }
 }
 
