@@ -134,7 +134,7 @@ bool MyTurn() {
 NextStep MakeMove() {
   if (!ChooseGame()) return NextStep::MenuScreen;
   SayPart("Loading Game information .");
-  if (!OpenAndLoadGame(GameOpen::ForTurn)) return NextStep::MenuScreen;
+  if (OpenAndLoadGame(GameOpen::ForTurn) != GameLoad::Loaded) return NextStep::MenuScreen;
   if (!TakeSeat()) return NextStep::CommandPrompt;
   DeliverMessage();
 

@@ -35,7 +35,7 @@ NextStep JoinGame() {
 
   Blank();
   SayPart("Loading Game information .", kGreen);
-  if (!OpenAndLoadGame(GameOpen::ForTurn)) return NextStep::MenuScreen;
+  if (OpenAndLoadGame(GameOpen::ForTurn) != GameLoad::Loaded) return NextStep::MenuScreen;
   // The offer came from the index as last read: another node may have
   // joined this game since, or a maintenance run may have given its number
   // to another game, perhaps the caller's own. Its record, now held

@@ -127,7 +127,11 @@ bool PassLeftovers() {
 NextStep SaveFleet() {
   SayPart("Saving your game information . . .");
   Door.ErrorMarker = 70;  // another node's lock on the index is waited out
-  LockIndex();
+  AwaitLock("The game list");
+  if (LockWaitDone(LockIndex()) == kErrLocked) {
+    // Nothing is written; a joiner's game keeps waiting, untouched.
+    return Abandon();
+  }
   ReadIndex();
   if (Game.PlayerNumber == 1) {
     if (!AllotGameNumber(App.CallerName) || !PassLeftovers()) {

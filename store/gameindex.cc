@@ -116,9 +116,9 @@ void WriteIndexEntry() {
   Checked([&] { return env::Close(f); });
 }
 
-void LockIndex() {
-  if (env::IsOpen(lockHandle)) return;
-  Checked([&] {
+int LockIndex() {
+  if (env::IsOpen(lockHandle)) return kOk;
+  return Checked([&] {
     return env::Open(lockHandle, kIndexFile, env::Access::ReadWrite, env::Lock::Exclusive,
                      env::Create::IfMissing);
   });

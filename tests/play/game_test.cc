@@ -2,6 +2,7 @@
 // visits through the real door; a caller who drops in the middle of a turn;
 // a game that another node holds.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <string>
@@ -238,8 +239,8 @@ TEST(DroppedCaller, ATurnCutOffKeepsWhatTheCallerWasShown) {
 }
 
 // One node holds a game for a turn while another asks for it with M or V:
-// the second waits in the retries and goes on, without a word about it,
-// once the first has saved and left.
+// the second waits in the retries, a line telling its caller so with a mark
+// per retry, and goes on once the first has saved and left.
 TEST(HeldGame, MoveAndViewWaitForTheTurnInProgressThenGoOn) {
   for (std::string command : {"M", "V"}) {
     SCOPED_TRACE(command);
@@ -267,11 +268,68 @@ TEST(HeldGame, MoveAndViewWaitForTheTurnInProgressThenGoOn) {
     ASSERT_TRUE(bob.WaitFor("# of Guesses:  1", 200)) << bob.output();
     bob.Write("\r" + play_fixture::kBye);
     EXPECT_EQ(bob.Wait(), 0);
-    EXPECT_NE(bob.output().find("Loading Game information .\f    Last Guess: " + play_fixture::kStamp +
-                                "     # of Guesses:  1\r\n"),
-              std::string::npos)
-        << bob.output();
+    const std::string waiting = "Loading Game information .\r\nThat game is in use on another node.  Waiting for it .";
+    size_t at = bob.output().find(waiting);
+    ASSERT_NE(at, std::string::npos) << bob.output();
+    at = bob.output().find_first_not_of('.', at + waiting.size());
+    const std::string board = "\r\n\f    Last Guess: " + play_fixture::kStamp + "     # of Guesses:  1\r\n";
+    EXPECT_EQ(bob.output().substr(at, board.size()), board) << bob.output();
     EXPECT_EQ(bbs.ReadGame(1).GameStatus, 2);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Another node holds the game all the while: the caller sees the wait, a
+// mark per retry, then one line telling him to try later, and is back at
+// the menu; his visit goes on and nothing is written.
+TEST(HeldGame, StillHeldAfterEveryRetryIsToldAndTheVisitGoesOn) {
+  const std::string kWait = "That game is in use on another node.  Waiting for it ";
+  const std::string kBusy = "\aThat game is still in use on another node.  Please try again later!\r\n";
+  struct Case {
+    const char* name;
+    GameRecord game;
+    std::string next;
+    std::string holder, holder_keys, holder_at;  // the other node, in the middle of the game
+    std::string keys, before_wait;               // this caller's command, and what it shows first
+  };
+  const Case cases[] = {
+      {"M", play_fixture::JoinedGame(), "PL1", "ALICE", "M\r1\r", play_fixture::kOptionPrompt, "M\r1\r",
+       "[ENTER]=none ? 1\r\nLoading Game information .\r\n"},
+      {"V", play_fixture::JoinedGame(), "PL1", "ALICE", "M\r1\r", play_fixture::kOptionPrompt, "V\r1\r",
+       "Enter Game # ? 1\r\n\r\nLoading Game information .\r\n"},
+      {"J", games::Waiting("ALICE"), "---", "CAROL", "J\r\r", "Enter Submarine (2 holes)", "J\r\r",
+       "[Y]/N/Q ? \r\n\r\nLoading Game information .\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Data bbs;
+    bbs.OneGame(c.game, c.next);
+    std::filesystem::create_directory(bbs.File("holder"));
+    std::filesystem::create_directory(bbs.File("bob"));
+    th::WriteDoor32(bbs.File("holder/DOOR32.SYS"), c.holder);
+    th::WriteDoor32(bbs.File("bob/DOOR32.SYS"), "BOB");
+    th::Env env{{"SALVO_TEST_NOW", th::kTestNow}, {"SALVO_TEST_DELAY", "0.01"}};
+    th::Child holder({th::SalvoBin(), "holder/DOOR32.SYS"}, bbs.path(), env);
+    holder.Write(play_fixture::kLogOn + c.holder_keys);
+    ASSERT_TRUE(holder.WaitFor(c.holder_at)) << holder.output();
+    const std::string game = bbs.GameBytes(1), index = bbs.IndexBytes();
+
+    th::Result r = th::RunDoor(bbs.path(), play_fixture::kLogOn + c.keys + "\r" + play_fixture::kBye,
+                               {"bob/DOOR32.SYS"}, env);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(c.before_wait + kWait + std::string(50, '.') + "\r\n" + kBusy + play_fixture::kPause +
+                         "\r           \r\f"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("Permission denied"), std::string::npos);
+    EXPECT_NE(r.out.find("Thanks for calling!"), std::string::npos) << r.out;
+    EXPECT_EQ(bbs.GameBytes(1), game);
+    EXPECT_EQ(bbs.IndexBytes(), index);
+    holder.Kill(SIGKILL);
+    holder.Wait();
   }
 }
 
