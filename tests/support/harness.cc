@@ -281,6 +281,22 @@ int Child::Wait(double timeout_secs) {
   return status_;
 }
 
+int Child::WaitWithoutReading(double timeout_secs) {
+  if (status_ >= 0) return status_;
+  double deadline = Mono() + timeout_secs;
+  int st = 0;
+  while (waitpid(pid_, &st, WNOHANG) != pid_) {
+    if (Mono() > deadline) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &st, 0);
+      break;
+    }
+    usleep(20000);
+  }
+  status_ = Decode(st);
+  return status_;
+}
+
 void Child::Kill(int sig) {
   if (pid_ > 0) kill(pid_, sig);
 }

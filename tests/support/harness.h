@@ -82,6 +82,8 @@ class Child {
   const std::string& output() const { return out_; }
   // Waits for the end (killing it after timeout_secs); the exit status.
   int Wait(double timeout_secs = 60);
+  // The same without taking any of its output: a caller who stops reading.
+  int WaitWithoutReading(double timeout_secs = 60);
   void Kill(int sig);
   pid_t pid() const { return pid_; }
 
