@@ -65,7 +65,11 @@ void UpdateMinutes() {
   Door.MinutesLeft = left < 0 ? 0 : left;
 }
 
-double OutputWaitLimit() { return clk.idleEnd; }
+double OutputWaitLimit() {
+  double left = SecondsLeft();
+  if (left < 0) left = 0;
+  return left < clk.idleEnd ? left : clk.idleEnd;
+}
 
 void WatchLine(double seconds) {
   const double until = env::MonotonicSeconds() + seconds;

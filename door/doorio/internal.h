@@ -170,8 +170,8 @@ void CloseLine();
 // ---- Time and keys (doorio.cc) ----------------------------------------------
 
 void UpdateMinutes();
-// How long a write may wait for a caller who does not read: the inactivity
-// limit.
+// How long a write may wait for a caller who takes nothing: the inactivity
+// limit, or the rest of his time when that is shorter.
 double OutputWaitLimit();
 // Flushes, then waits for the next byte from the caller, with the time and
 // inactivity limits.

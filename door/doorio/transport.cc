@@ -30,9 +30,10 @@ int Millis(double seconds) {
 }
 
 // Writes all of `bytes`; false when the line has failed, a hang-up signal
-// came, or the caller has taken none of it for the inactivity limit.
+// came, or the caller has taken nothing for the inactivity limit (or for
+// the rest of his time).
 bool WriteAll(const std::string& bytes) {
-  const double deadline = env::MonotonicSeconds() + OutputWaitLimit();
+  double deadline = env::MonotonicSeconds() + OutputWaitLimit();
   size_t done = 0;
   while (done < bytes.size()) {
     size_t n = 0;
@@ -41,6 +42,7 @@ bool WriteAll(const std::string& bytes) {
                                 : line::WriteSome(Line.out, p, bytes.size() - done, &n);
     done += n;
     if (line::HangUpSeen()) return false;
+    if (n > 0) deadline = env::MonotonicSeconds() + OutputWaitLimit();
     if ((io == line::Io::Ok && n > 0) || io == line::Io::Interrupted) continue;
     if (io == line::Io::Again || io == line::Io::Ok) {
       double left = deadline - env::MonotonicSeconds();
