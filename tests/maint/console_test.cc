@@ -28,7 +28,7 @@ TEST(MaintConsole, CodePage437TextAsTheTerminalsLocaleWants) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     th::TempDir dir;
-    th::Config cfg = mt::Cfg("5");
+    th::Config cfg = maint_fixture::Cfg("5");
     cfg.bbs = "Caf\x82 Harbour";  // an e with an acute accent in code page 437
     th::WriteConfig(dir.path(), cfg);
     th::Env env = c.locale;
@@ -40,7 +40,7 @@ TEST(MaintConsole, CodePage437TextAsTheTerminalsLocaleWants) {
     std::string completed = "- Broadside Daily Maintenance completed - ";
     EXPECT_NE(shown.find(completed + (c.utf8 ? "\u263A" : "\x01")), std::string::npos) << shown;
     EXPECT_NE(shown.find(c.utf8 ? "Caf\u00E9 Harbour" : "Caf\x82 Harbour"), std::string::npos) << shown;
-    EXPECT_EQ(th::Lines(mt::LogOf(dir)).back(), mt::kCompleted);
+    EXPECT_EQ(th::Lines(maint_fixture::LogOf(dir)).back(), maint_fixture::kCompleted);
   }
 }
 

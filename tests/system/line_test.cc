@@ -106,7 +106,7 @@ TEST_P(Line, ACallerSeesOnlyTheDoorsOwnBytes) {
   EXPECT_EQ(door->Wait(), kExitNormal);
   WaitFor("");
   std::string shown = Shown();
-  EXPECT_EQ(ff::StrayControls(shown), "") << shown;
+  EXPECT_EQ(fault_fixture::StrayControls(shown), "") << shown;
   EXPECT_NE(shown.find("\xDA\xC4\xC2"), std::string::npos);  // the boards, in code page 437
 }
 
