@@ -317,15 +317,17 @@ TEST(HeldGame, StillHeldAfterEveryRetryIsToldAndTheVisitGoesOn) {
     ASSERT_TRUE(holder.WaitFor(c.holder_at)) << holder.output();
     const std::string game = bbs.GameBytes(1), index = bbs.IndexBytes();
 
-    th::Result r = th::RunDoor(bbs.path(), play_fixture::kLogOn + c.keys + "\r" + play_fixture::kBye,
-                               {"bob/DOOR32.SYS"}, env);
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find(c.before_wait + kWait + std::string(50, '.') + "\r\n" + kBusy + play_fixture::kPause +
-                         "\r           \r\f"),
+    // The caller stays on the line while he waits.
+    th::Child bob({th::SalvoBin(), "bob/DOOR32.SYS"}, bbs.path(), env);
+    bob.Write(play_fixture::kLogOn + c.keys + "\r" + play_fixture::kBye);
+    EXPECT_EQ(bob.Wait(), 0) << bob.output();
+    const std::string& out = bob.output();
+    EXPECT_NE(out.find(c.before_wait + kWait + std::string(50, '.') + "\r\n" + kBusy + play_fixture::kPause +
+                       "\r           \r\f"),
               std::string::npos)
-        << r.out;
-    EXPECT_EQ(r.out.find("Permission denied"), std::string::npos);
-    EXPECT_NE(r.out.find("Thanks for calling!"), std::string::npos) << r.out;
+        << out;
+    EXPECT_EQ(out.find("Permission denied"), std::string::npos);
+    EXPECT_NE(out.find("Thanks for calling!"), std::string::npos) << out;
     EXPECT_EQ(bbs.GameBytes(1), game);
     EXPECT_EQ(bbs.IndexBytes(), index);
     holder.Kill(SIGKILL);

@@ -87,17 +87,18 @@ TEST_F(Together, ANewGameSavedDuringALongRunIsToldToTryLater) {
 
   th::Env fast = now;
   fast["SALVO_TEST_DELAY"] = "0.01";
-  th::Result door = th::RunDoor(dir.path(), games::kLogOn + "B\r" + games::kFleetKeys + "\r\r" + games::kBye,
-                                {"DOOR32.SYS"}, fast);
-  EXPECT_EQ(door.status, 0) << door.out;
-  EXPECT_NE(door.out.find("Saving your game information . . .\r\n"
+  th::Child caller({th::SalvoBin(), "DOOR32.SYS"}, dir.path(), fast);
+  caller.Write(games::kLogOn + "B\r" + games::kFleetKeys + "\r\r" + games::kBye);
+  EXPECT_EQ(caller.Wait(), 0) << caller.output();
+  const std::string& out = caller.output();
+  EXPECT_NE(out.find("Saving your game information . . .\r\n"
                           "The game list is in use on another node.  Waiting for it " +
                           std::string(50, '.') +
                           "\r\n\aThe game list is still in use on another node.  Please try again later!\r\n" +
                           games::kPause),
             std::string::npos)
-      << door.out;
-  EXPECT_NE(door.out.find(games::kMenuPrompt), std::string::npos) << door.out;
+      << out;
+  EXPECT_NE(out.find(games::kMenuPrompt), std::string::npos) << out;
   EXPECT_EQ(run.Wait(), 0);
   // The run removed the finished game 2 and kept game 1; no new game.
   EXPECT_FALSE(th::FileExists(dir / "SALVO.002"));
