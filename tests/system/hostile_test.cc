@@ -185,10 +185,10 @@ INSTANTIATE_TEST_SUITE_P(EveryPrompt, Hostile, ::testing::ValuesIn(AllParams()),
 // caller's screen without their control characters, whether his terminal
 // takes colour codes or not; the files keep what they hold.
 TEST(HostileFiles, TextReadFromFilesIsShownWithoutControls) {
-  const std::string bob = std::string("B\x1b[6nO\aB\0", 10);
+  const std::string bob = std::string("B\x1b[6nO\aB\0", 9);
   const std::string eve = "EVE\x1b]0;owned\a";
   GameRecord g = fault_fixture::Joined("ALICE", bob);
-  g.MessageFor1 = std::string("Ahoy\x1b[6n matey\a\0!", 19);
+  g.MessageFor1 = std::string("Ahoy\x1b[6n matey\a\0!", 17);
   g.LastPlayed = "03-01-26\a\x1b[6n09";
   GameRecord w = fault_fixture::Waiting(eve);
   const std::string game1 = fault_fixture::RecordBytes(g), game2 = fault_fixture::RecordBytes(w);
