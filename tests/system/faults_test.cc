@@ -55,18 +55,25 @@ void Config(const std::string& dir, const std::string& ascii = "NULL", const std
 
 const std::string kScores = "ALICE sank all of CAROL's Broadsides on 02-11-2026\r\n-----\r\n";
 
+// ALICE to move, a message from BOB waiting for her.
+void MessageWaiting(const std::string& dir) {
+  Config(dir);
+  GameRecord g = fault_fixture::Joined("ALICE", "BOB");
+  g.MessageFor1 = "Ahoy there";
+  th::WriteFile(dir + "/SALVO.001", fault_fixture::RecordBytes(g));
+  th::WriteFile(dir + "/SALVO.NDX", fault_fixture::EntryFor(g, "PL1"));
+}
+
 std::vector<Case> Cases() {
   std::vector<Case> cases;
   // A turn: the waiting message is read, a hit, a miss, and the turn is left.
   cases.push_back({"Turn", false,
-                   [](const std::string& dir) {
-                     Config(dir);
-                     GameRecord g = fault_fixture::Joined("ALICE", "BOB");
-                     g.MessageFor1 = "Ahoy there";
-                     th::WriteFile(dir + "/SALVO.001", fault_fixture::RecordBytes(g));
-                     th::WriteFile(dir + "/SALVO.NDX", fault_fixture::EntryFor(g, "PL1"));
-                   },
+                   MessageWaiting,
                    "ALICE", "M\r1\rn\r0a\r\r9j\r\r", {}});
+  // The waiting message answered at once, then another left with L.
+  cases.push_back({"Messages", false,
+                   MessageWaiting,
+                   "ALICE", "M\r1\r\rAye aye\r\rL\rFair winds\r\r", {}});
   // The winning shot: the record, the score file and the index entry.
   cases.push_back({"WinningShot", false,
                    [](const std::string& dir) {
