@@ -238,6 +238,40 @@ TEST(DroppedCaller, ATurnCutOffKeepsWhatTheCallerWasShown) {
   }
 }
 
+// Killed the moment the result of his shot reaches his screen (a BBS that
+// drops a line may take the door down with it): the shot is on disk.
+TEST(DroppedCaller, KilledAsTheResultShowsTheShotIsSaved) {
+  struct Case {
+    const char* name;
+    GameRecord game;
+    std::string keys, result;
+    int16_t status;
+    std::string next;
+  };
+  const Case cases[] = {
+      {"a miss", play_fixture::JoinedGame(), "M\r1\r9j\r", "I'm sorry but you Missed that one, ALICE!", 2, "PL2"},
+      {"the win", play_fixture::NearlyWon(), "M\r1\r6e\r", "Congratulations!  You just sunk all of BOB", 4, "W-1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Data bbs;
+    bbs.OneGame(c.game, "PL1");
+    th::WriteDoor32(bbs.File("DOOR32.SYS"), "ALICE");
+    th::Child door({th::SalvoBin(), "DOOR32.SYS"}, bbs.path(), {{"SALVO_TEST_NOW", th::kTestNow}});
+    door.Write(play_fixture::kLogOn + c.keys);
+    ASSERT_TRUE(door.WaitFor(c.result)) << door.output();
+    door.Kill(SIGKILL);
+    door.Wait();
+    EXPECT_EQ(bbs.ReadGame(1).GameStatus, c.status);
+    IndexEntry e;
+    const std::string entry = bbs.EntryBytes(1);
+    ASSERT_EQ(entry.size(), static_cast<size_t>(kIndexEntryLength));
+    DecodeIndexEntry(reinterpret_cast<const unsigned char*>(entry.data()), &e);
+    EXPECT_EQ(e.Next, c.next);
+    EXPECT_EQ(bbs.Scores().empty(), c.status != 4);
+  }
+}
+
 // One node holds a game for a turn while another asks for it with M or V:
 // the second waits in the retries, a line telling its caller so with a mark
 // per retry, and goes on once the first has saved and left.
