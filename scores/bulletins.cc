@@ -121,19 +121,19 @@ void WriteBulletin(const std::string& path, BulletinStyle style, const Stamp& no
 
 }  // namespace
 
-std::string BulletinPathRefusal(const std::string& path, int line, const std::string& config_name,
-                                const std::string& log_name) {
+std::string BulletinPathRefusal(const std::string& path, int line, const std::string& config_name) {
   if (path == kNullPath || path.empty()) return "";
   struct Named {
     std::string name, what;
   };
   // The data files by their fixed names (the index and the game files
-  // belong to the store; a bulletin is checked against them all the same).
+  // belong to the store, the log to the maintenance utility; a bulletin is
+  // checked against them all the same).
   std::vector<Named> files = {{config_name, "the configuration file"},
                               {"SALVO.CFG", "the configuration file"},
                               {"SALVO.NDX", "the game index"},
                               {kScoreFile, "the score file"},
-                              {log_name, "the maintenance log"},
+                              {"SALVOMNT.LOG", "the maintenance log"},
                               {"SALVO.INS", "the instruction file"}};
   for (int n = 1; n <= 999; ++n) {
     std::string digits = std::to_string(n);

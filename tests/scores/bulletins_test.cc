@@ -399,7 +399,7 @@ TEST_F(BulletinTest, BulletinPathsThatNameADataFileAreRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    const std::string why = BulletinPathRefusal(c.path, 8, "OTHER.CFG", "SALVOMNT.LOG");
+    const std::string why = BulletinPathRefusal(c.path, 8, "OTHER.CFG");
     if (*c.names == 0) {
       EXPECT_EQ(why, "");
     } else {
