@@ -1,9 +1,11 @@
 // The bulletin writer and the hall of fame, compared byte for byte with
 // expected bulletins laid out by hand in golden/.
 #include <errno.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -407,6 +409,39 @@ TEST_F(BulletinTest, BulletinPathsThatNameADataFileAreRefused) {
                          ": give the bulletin a file of its own");
     }
   }
+}
+
+// Eight processes appending at once: every result is there, whole, once,
+// each followed by its "-----" (the end is taken under the lock, never by
+// O_APPEND, which several NFS clients tear).
+TEST_F(BulletinTest, AppendsFromManyProcessesAtOnceAllStayWhole) {
+  const int kWriters = 8, kEach = 50;
+  std::vector<pid_t> pids;
+  for (int w = 0; w < kWriters; ++w) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      for (int i = 0; i < kEach; ++i) {
+        const std::string line = "W" + std::to_string(w) + "N" + std::to_string(i) +
+                                 " sank all of LOSER's Broadsides on 03-07-2026";
+        if (AppendScore(line) != kOk) _exit(1);
+      }
+      _exit(0);
+    }
+    pids.push_back(pid);
+  }
+  for (pid_t pid : pids) {
+    int st = 0;
+    waitpid(pid, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  }
+  std::vector<std::string> lines = th::Lines(th::ReadFile(Path(kScoreFile)));
+  ASSERT_EQ(lines.size(), static_cast<size_t>(2 * kWriters * kEach));
+  std::set<std::string> results;
+  for (size_t i = 0; i < lines.size(); i += 2) {
+    EXPECT_EQ(lines[i + 1], "-----") << i;
+    results.insert(lines[i]);
+  }
+  EXPECT_EQ(results.size(), static_cast<size_t>(kWriters * kEach));
 }
 
 }  // namespace
