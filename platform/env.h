@@ -137,7 +137,9 @@ int CreateTextOut(TextOut& t, const std::string& path);
 // symbolic links (so a link stays a link, to the new file), and renamed
 // onto it by CloseTextOut; until then readers see the old file. A path
 // naming a device is written in place like CreateTextOut; a FIFO, socket
-// or folder is kErrAccess. A replacement that is never closed (the program
+// or folder is kErrAccess. A file in a folder this process may not write in
+// (but that it may write itself) is rewritten in place, one writer at a
+// time under its lock, as the only way left. A replacement that is never closed (the program
 // ends on an error) has its temporary file removed at exit.
 int ReplaceTextOut(TextOut& t, const std::string& path);
 // Writes all of `bytes`.

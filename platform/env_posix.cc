@@ -355,9 +355,21 @@ namespace {
 // The open of CreateTextOut, without its fault injection. A regular file
 // is emptied; a device is written as it is, without waiting (a FIFO or a
 // socket could make every write wait for a reader).
-int OpenTextOutInPlace(TextOut& t, const std::string& path) {
-  int fd = OpenNoWait(path, O_WRONLY | O_CREAT | O_TRUNC);
+// `one_writer`: emptied only once this process holds the file's lock, so
+// two writers never interleave (waiting a few seconds at most for it).
+int OpenTextOutInPlace(TextOut& t, const std::string& path, bool one_writer = false) {
+  int fd = OpenNoWait(path, O_WRONLY | O_CREAT | (one_writer ? 0 : O_TRUNC));
   if (fd < 0) return MapErrno(errno, path);
+  if (one_writer) {
+    for (double until = MonotonicSeconds() + 10;
+         LockFile(fd, Lock::Exclusive) == kErrLocked && MonotonicSeconds() < until;)
+      SleepSeconds(0.005);
+    if (ftruncate(fd, 0) != 0) {
+      int rc = MapErrno(errno, path);
+      close(fd);
+      return rc;
+    }
+  }
   struct stat st;
   if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode))) {
     close(fd);
@@ -400,6 +412,12 @@ int ReplaceTextOut(TextOut& t, const std::string& path) {
   const std::string temp = target + "." + std::to_string(getpid()) + ".new";
   unlink(temp.c_str());
   int fd = OpenNoWait(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+  if (fd < 0 && exists && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    // A bulletin the sysop lets us write in a folder we may not write in:
+    // rewritten in place as it always was, writers one at a time under the
+    // file's lock (a reader may then see it half written).
+    return OpenTextOutInPlace(t, path, true);
+  }
   if (fd < 0) {
     int rc = MapErrno(errno, temp);
     lastFailed = path;
