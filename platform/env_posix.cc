@@ -2,6 +2,7 @@
 #include "platform/env.h"
 #include "platform/env_internal.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -437,6 +438,33 @@ int ReplaceTextOut(TextOut& t, const std::string& path) {
   t.target = target;
   t.temp = temp;
   return kOk;
+}
+
+int RemoveStaleReplacements(const std::string& path, double seconds) {
+  const std::string target = FinalTarget(path);
+  const std::string folder = Folder(target);
+  const size_t slash = target.rfind('/');
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  DIR* d = opendir(folder.c_str());
+  if (!d) return 0;
+  int removed = 0;
+  const time_t now = time(nullptr);
+  while (dirent* e = readdir(d)) {
+    // base + "." + a process number + ".new", as ReplaceTextOut names them.
+    const std::string name = e->d_name;
+    if (name.size() <= base.size() + 5 || name.compare(0, base.size() + 1, base + ".") != 0 ||
+        name.compare(name.size() - 4, 4, ".new") != 0)
+      continue;
+    const std::string digits = name.substr(base.size() + 1, name.size() - base.size() - 5);
+    if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string full = folder + "/" + name;
+    struct stat st;
+    if (lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (difftime(now, st.st_mtime) < seconds) continue;
+    if (unlink(full.c_str()) == 0) ++removed;
+  }
+  closedir(d);
+  return removed;
 }
 
 int WriteTextOut(TextOut& t, const std::string& bytes) {
