@@ -31,11 +31,13 @@ void CountShot() {
   NoteChange();
 }
 
-// Marks the game over, won or given up; `next` is its index entry's end.
-void EndGame(const std::string& next) {
+// Marks the game over, owing the result of `outcome` (none for a game
+// nobody joined); `next` is its index entry's end.
+void EndGame(const std::string& next, Outcome outcome) {
   Game.GameOver = 1;
   Game.GameStatus = 4;
   NoteChange();
+  if (outcome != Outcome::None) OweResult(Game, outcome, env::Now());
   Index.Entry[Game.GameNumber].Next = next;
 }
 
@@ -45,10 +47,10 @@ void EndGame(const std::string& next) {
 // record stored is the final view's, with the misses merged into the
 // fleets.
 void WinGame() {
-  const std::string loser = OpponentName();
-  EndGame(Game.PlayerNumber == 1 ? "W-1" : "W-2");
+  EndGame(Game.PlayerNumber == 1 ? "W-1" : "W-2",
+          Game.PlayerNumber == 1 ? Outcome::OneSankTwo : Outcome::TwoSankOne);
   MergeFinalView();
-  SaveTurn(OwnName() + " sank all of " + loser + "'s Broadsides on " + env::DateText());
+  SaveTurn(/*just_finished=*/true);
 }
 
 // What the winner is shown once his win is saved.
@@ -121,11 +123,9 @@ bool GiveUp() {
     return false;
   }
   // A game nobody has joined has no winner to record.
-  std::string result;
-  if (OpponentName() != "**") {
-    result = OpponentName() + " won the game Vs. " + OwnName() + " by default on " + env::DateText();
-  }
-  EndGame("DEL");
-  LeaveGame(result);
+  Outcome outcome = Outcome::None;
+  if (OpponentName() != "**") outcome = Game.PlayerNumber == 1 ? Outcome::TwoByDefault : Outcome::OneByDefault;
+  EndGame("DEL", outcome);
+  LeaveGame(/*just_finished=*/true);
   return true;
 }
