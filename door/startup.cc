@@ -24,13 +24,12 @@ std::string ReadConfigItem() {
   return item;
 }
 
-// A name refused at start-up: one line for the caller and the same for the
-// sysop's log of the door's standard error, and the door ends before it has
-// touched a file.
-[[noreturn]] void RefuseName(const std::string& why) {
-  Say(why);
+// Start-up refused: the sysop's line on standard error, the caller's on
+// his screen, and the door ends before it has touched a file.
+[[noreturn]] void RefuseStart(const std::string& why) {
   fprintf(stderr, "salvo: %s\n", why.c_str());
   fflush(stderr);
+  if (Door.DoorLive == 1) Say(why);
   Door.ExitCode = kExitStartup;
   DoorClose();
 }
@@ -49,8 +48,8 @@ std::string SettleCallerName() {
   if (name.size() > static_cast<size_t>(kNameWidth)) name.resize(kNameWidth);
   DoorTrimRight(name);
   DoorUpperCase(name);
-  if (name.empty()) RefuseName("Sorry, the BBS gave no name for you to play under.  Please tell the SysOp!");
-  if (name == "**") RefuseName("Sorry, \"**\" cannot be a player's name here.  Please tell the SysOp!");
+  if (name.empty()) RefuseStart("Sorry, the BBS gave no name for you to play under.  Please tell the SysOp!");
+  if (name == "**") RefuseStart("Sorry, \"**\" cannot be a player's name here.  Please tell the SysOp!");
   return name;
 }
 
@@ -89,13 +88,7 @@ void StartUp() {
   // A bulletin written over a data file would destroy it.
   for (auto [path, line] : {std::pair{&App.AsciiBulletin, 7}, std::pair{&App.AnsiBulletin, 8}}) {
     const std::string why = BulletinPathRefusal(*path, line, "SALVO.CFG");
-    if (why.empty()) continue;
-    // The sysop's line on standard error, the caller's on his screen.
-    fprintf(stderr, "salvo: %s\n", why.c_str());
-    fflush(stderr);
-    if (Door.DoorLive == 1) Say(why);
-    Door.ExitCode = kExitStartup;
-    DoorClose();
+    if (!why.empty()) RefuseStart(why);
   }
 
   App.CallerName = SettleCallerName();
