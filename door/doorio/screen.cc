@@ -19,7 +19,7 @@ void Load(const std::string& text, int colour, unsigned attrs) {
   if (attrs & kBlink) Door.BlinkFlag = 1;
   if (attrs & kCentre) Door.CentreLine = 1;
   if (attrs & kHilite) Door.HiliteColour = 15;
-  Door.OutLine = WithoutControls(text);
+  Door.OutLine = (attrs & kAsWritten) ? text : WithoutControls(text);
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ enum Attr : unsigned {
   kBlink = 2,
   kCentre = 4,
   kHilite = 8,
+  kAsWritten = 16,  // the sysop's own text (the instructions): no filtering
 };
 
 // `text` as a line (DoorPrintLine).
