@@ -36,10 +36,12 @@ std::string NextFromStatus(int status) {
 // The index is locked for the whole run so that no door allots a new game
 // number (and writes its game file) behind the search. A door holds it only
 // for a moment, so that is waited out briefly.
+constexpr double kHoldWaitSecs = 2;
+
 void HoldIndex() {
   int rc = Checked([] {
     return OpenIndexFile(Maint.IndexFile, env::Access::ReadWrite, env::Lock::Exclusive,
-                         env::Create::No, kIndexLockWaitSecs);
+                         env::Create::No, kHoldWaitSecs);
   });
   if (rc == kErrLocked) LockedEnd();
   // kErrNotFound: no index yet, the rebuild creates it.

@@ -88,7 +88,7 @@ void ReadConfig() {
 // configuration ends the run before anything is touched.
 void CheckBulletinPaths() {
   for (auto [path, line] : {std::pair{&Maint.AsciiBulletin, 7}, std::pair{&Maint.AnsiBulletin, 8}}) {
-    const std::string why = BulletinPathRefusal(*path, line, Maint.ConfigName, kLogFile);
+    const std::string why = BulletinPathRefusal(*path, line, Maint.ConfigName);
     if (why.empty()) continue;
     console::Bell();
     ShowAndLog(why + " - aborting!");

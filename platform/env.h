@@ -160,9 +160,15 @@ int CreateTextOut(TextOut& t, const std::string& path);
 // symbolic links (so a link stays a link, to the new file), and renamed
 // onto it by CloseTextOut; until then readers see the old file. A path
 // naming a device is written in place like CreateTextOut; a FIFO, socket
-// or folder is kErrAccess. A replacement that is never closed (the program
+// or folder is kErrAccess. A file in a folder this process may not write in
+// (but that it may write itself) is rewritten in place, one writer at a
+// time under its lock, as the only way left. A replacement that is never closed (the program
 // ends on an error) has its temporary file removed at exit.
 int ReplaceTextOut(TextOut& t, const std::string& path);
+// Removes the temporary files that replacements of `path` by processes
+// which died (a door killed mid-write) left beside its file, once they are
+// older than `seconds`: no live writer takes that long. Returns how many.
+int RemoveStaleReplacements(const std::string& path, double seconds);
 // Writes all of `bytes`.
 int WriteTextOut(TextOut& t, const std::string& bytes);
 // Closes `t`; a replacement is renamed into place, unless one of its writes

@@ -2,6 +2,7 @@
 #include "platform/env.h"
 #include "platform/env_internal.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -384,9 +385,21 @@ namespace {
 // The open of CreateTextOut, without its fault injection. A regular file
 // is emptied; a device is written as it is, without waiting (a FIFO or a
 // socket could make every write wait for a reader).
-int OpenTextOutInPlace(TextOut& t, const std::string& path) {
-  int fd = OpenNoWait(path, O_WRONLY | O_CREAT | O_TRUNC);
+// `one_writer`: emptied only once this process holds the file's lock, so
+// two writers never interleave (waiting a few seconds at most for it).
+int OpenTextOutInPlace(TextOut& t, const std::string& path, bool one_writer = false) {
+  int fd = OpenNoWait(path, O_WRONLY | O_CREAT | (one_writer ? 0 : O_TRUNC));
   if (fd < 0) return MapErrno(errno, path);
+  if (one_writer) {
+    for (double until = MonotonicSeconds() + 10;
+         LockFile(fd, Lock::Exclusive) == kErrLocked && MonotonicSeconds() < until;)
+      SleepSeconds(0.005);
+    if (ftruncate(fd, 0) != 0) {
+      int rc = MapErrno(errno, path);
+      close(fd);
+      return rc;
+    }
+  }
   struct stat st;
   if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode))) {
     close(fd);
@@ -429,6 +442,12 @@ int ReplaceTextOut(TextOut& t, const std::string& path) {
   const std::string temp = target + "." + std::to_string(getpid()) + ".new";
   unlink(temp.c_str());
   int fd = OpenNoWait(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+  if (fd < 0 && exists && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    // A bulletin the sysop lets us write in a folder we may not write in:
+    // rewritten in place as it always was, writers one at a time under the
+    // file's lock (a reader may then see it half written).
+    return OpenTextOutInPlace(t, path, true);
+  }
   if (fd < 0) {
     int rc = MapErrno(errno, temp);
     lastFailed = path;
@@ -448,6 +467,33 @@ int ReplaceTextOut(TextOut& t, const std::string& path) {
   t.target = target;
   t.temp = temp;
   return kOk;
+}
+
+int RemoveStaleReplacements(const std::string& path, double seconds) {
+  const std::string target = FinalTarget(path);
+  const std::string folder = Folder(target);
+  const size_t slash = target.rfind('/');
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  DIR* d = opendir(folder.c_str());
+  if (!d) return 0;
+  int removed = 0;
+  const time_t now = time(nullptr);
+  while (dirent* e = readdir(d)) {
+    // base + "." + a process number + ".new", as ReplaceTextOut names them.
+    const std::string name = e->d_name;
+    if (name.size() <= base.size() + 5 || name.compare(0, base.size() + 1, base + ".") != 0 ||
+        name.compare(name.size() - 4, 4, ".new") != 0)
+      continue;
+    const std::string digits = name.substr(base.size() + 1, name.size() - base.size() - 5);
+    if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string full = folder + "/" + name;
+    struct stat st;
+    if (lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (difftime(now, st.st_mtime) < seconds) continue;
+    if (unlink(full.c_str()) == 0) ++removed;
+  }
+  closedir(d);
+  return removed;
 }
 
 int WriteTextOut(TextOut& t, const std::string& bytes) {

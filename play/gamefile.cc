@@ -3,38 +3,46 @@
 #include "door/doorio/screen.h"
 #include "platform/rterror.h"
 #include "play/play.h"
+#include "session/session.h"
 #include "store/gameindex.h"
 
 namespace {
 
 // Lets the game go unplayed: the file closed, the game cleared, the reason
 // on a line of its own (after the loading text), a pause.
-bool Refuse(const std::string& why, unsigned attrs) {
+GameLoad Refuse(GameLoad why, const std::string& text, unsigned attrs) {
   CloseGameFile();
   ClearGame();
   Blank();  // ends the "Loading Game information ." line
-  Say(why, kInForce, attrs);
+  Say(text, kInForce, attrs);
   DoorPause();
-  return false;
+  return why;
 }
 
 }  // namespace
 
-bool OpenAndLoadGame(GameOpen how) {
+GameLoad OpenAndLoadGame(GameOpen how) {
   ClearGame();
   Door.ErrorMarker = 70;  // another node's lock is waited out
-  const int rc = OpenGameFile(how);
+  AwaitLock("That game");
+  const int rc = LockWaitDone(OpenGameFile(how));
+  if (rc == kErrLocked) {
+    ClearGame();
+    return GameLoad::Busy;
+  }
   // A missing file (kErrNotFound) is never made here: an empty game file
   // would be garbage that later stops the daily maintenance. It is told
   // as a damaged one is, and so is any other error the handler let pass.
   if (rc != kOk || !LoadGame())
-    return Refuse("Sorry, that game's file is missing or damaged.  Please tell the Sysop!", kPlain);
+    return Refuse(GameLoad::Damaged, "Sorry, that game's file is missing or damaged.  Please tell the Sysop!",
+                  kPlain);
   // The caller chose the game from the index as last read: after a
   // renumbering the number may belong to another game now, or (on a file
   // server) the name still lead to the file it had before; and when his
   // list is from before the run, that old file even fits it. Nothing of
   // another game is played, and no entry written for it.
   if (!RecordFitsEntry(Game, Index.Entry[Game.GameNumber]) || !IndexStillAsRead())
-    return Refuse("Sorry, the games have just been renumbered.  Please list them again!", kBell);
-  return true;
+    return Refuse(GameLoad::Renumbered, "Sorry, the games have just been renumbered.  Please list them again!",
+                  kBell);
+  return GameLoad::Loaded;
 }

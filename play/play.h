@@ -20,13 +20,20 @@ void ShowBoard();
 
 // The open-and-load step of join, move and view: ClearGame, ErrorMarker 70
 // (a game another node holds is retried from now on, for the rest of the
-// visit), open Game.GameNumber's existing file, LoadGame. A missing file, or one shorter than one record, shows
-// "Sorry, that game's file is missing or damaged.  Please tell the Sysop!"
-// on a line of its own (the loading text before it is ended first), pauses,
-// and returns false with the file closed and the game cleared; nothing is
-// created or written. So does a record that is not the game its index entry
-// lists (RecordFitsEntry: the games were renumbered since the index was
-// read, or a file server still leads the name to the file it had before),
-// with "Sorry, the games have just been renumbered.  Please list them
-// again!" and the bell.
-bool OpenAndLoadGame(GameOpen how);
+// visit), open Game.GameNumber's existing file, LoadGame.
+//   Loaded   the game is in memory, its file open (and locked as `how` says)
+//   Damaged  a missing file, or one shorter than one record: "Sorry, that
+//            game's file is missing or damaged.  Please tell the Sysop!" on
+//            a line of its own, then the pause
+//   Busy     another node held it through every retry: the caller was
+//            shown the wait and told to try later (session/session.h)
+//   Renumbered  the record is not the game its index entry lists, or the
+//            index is no longer the file the entries came from (see
+//            RecordFitsEntry and IndexStillAsRead: the games were renumbered
+//            since, or a file server still leads the name to the file it had
+//            before): "Sorry, the games have just been renumbered.  Please
+//            list them again!" with the bell, then the pause
+// Every way but Loaded leaves the file closed and the game cleared, and
+// creates or writes nothing.
+enum class GameLoad { Loaded, Damaged, Busy, Renumbered };
+GameLoad OpenAndLoadGame(GameOpen how);

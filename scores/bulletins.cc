@@ -92,15 +92,18 @@ void StatusSection(std::string& text, BulletinStyle style, const Stamp& now,
   long n = 0;
   for (const GameRow& row : rows) {
     ++n;
-    const std::string& second = row.Player2 == "**" ? std::string(kDare) : row.Player2;
+    // The index is outside text: a crafted entry must not put terminal codes
+    // into a bulletin the BBS shows its callers.
+    const std::string first = WithoutControls(row.Player1);
+    const std::string second = row.Player2 == "**" ? std::string(kDare) : WithoutControls(row.Player2);
     if (ansi) text += kWhiteBold;
     text += RightAligned(n, 3) + " ";
     if (ansi) text += kGreenBold;
-    text += row.Player1 + Blanks(29 - static_cast<long>(row.Player1.size()));
+    text += first + Blanks(29 - static_cast<long>(first.size()));
     if (ansi) text += kYellowBold;
     text += second + Blanks(29 - static_cast<long>(second.size()));
     if (ansi) text += kMagentaBold;
-    text += row.Next + Blanks(4) + RightAligned(LeadingDigits(row.Guesses), 4) + "\r\n";
+    text += WithoutControls(row.Next) + Blanks(4) + RightAligned(LeadingDigits(row.Guesses), 4) + "\r\n";
     if (mark != nullptr) mark();
   }
 
@@ -121,19 +124,19 @@ void WriteBulletin(const std::string& path, BulletinStyle style, const Stamp& no
 
 }  // namespace
 
-std::string BulletinPathRefusal(const std::string& path, int line, const std::string& config_name,
-                                const std::string& log_name) {
+std::string BulletinPathRefusal(const std::string& path, int line, const std::string& config_name) {
   if (path == kNullPath || path.empty()) return "";
   struct Named {
     std::string name, what;
   };
   // The data files by their fixed names (the index and the game files
-  // belong to the store; a bulletin is checked against them all the same).
+  // belong to the store, the log to the maintenance utility; a bulletin is
+  // checked against them all the same).
   std::vector<Named> files = {{config_name, "the configuration file"},
                               {"SALVO.CFG", "the configuration file"},
                               {"SALVO.NDX", "the game index"},
                               {kScoreFile, "the score file"},
-                              {log_name, "the maintenance log"},
+                              {"SALVOMNT.LOG", "the maintenance log"},
                               {"SALVO.INS", "the instruction file"}};
   for (int n = 1; n <= 999; ++n) {
     std::string digits = std::to_string(n);

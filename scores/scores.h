@@ -42,10 +42,10 @@ int AppendScore(const std::string& result_line, bool unless_there = false);
 // Why a bulletin path (configuration line `line`, 7 or 8) must not be
 // written: "" when it may be. A path that is, or through links or another
 // name reaches, the configuration `config_name` (or SALVO.CFG), the index,
-// the score file, the log `log_name`, the instructions or a game file is
-// refused, in one line that names both. "NULL" is always fine.
-std::string BulletinPathRefusal(const std::string& path, int line, const std::string& config_name,
-                                const std::string& log_name);
+// the score file, the maintenance log, the instructions or a game file is
+// refused, in one line that names both. "NULL" is always fine. Both
+// programs ask at start-up, before they touch any file.
+std::string BulletinPathRefusal(const std::string& path, int line, const std::string& config_name);
 
 // Writes the ASCII bulletin, then the ANSI one, each unless its path is
 // "NULL"; `mark` is called once for each game row written to a bulletin.

@@ -65,9 +65,9 @@ int OpenIndexFile(env::File& f, env::Access access, env::Lock lock, env::Create 
 // A door's read or write of the index waits this long for the lock: the
 // maintenance holds it for a whole run, others for one read or write.
 constexpr double kIndexWaitSecs = 30;
-// LockIndex and the maintenance's hold wait this long before they report
-// the lock (the door's handler retries it, the maintenance stops its run).
-constexpr double kIndexLockWaitSecs = 2;
+// LockIndex waits only this long (a reader's moment) before it reports the
+// lock: the door's handler waits out the rest between its retries.
+constexpr double kIndexLockWaitSecs = 0.02;
 
 // Reads the whole index under a shared lock (a missing file reads as empty;
 // at most the first 100 entries). GameCount counts whole entries only: a
@@ -87,8 +87,9 @@ void WriteIndexEntry();
 // While it is held, ReadIndex and WriteIndexEntry work through it. A lock
 // held by another program is error 70 (kErrLocked): the door's handler
 // waits it out once the door expects it (the set-up sets the door's marker
-// first).
-void LockIndex();
+// first). Returns kOk, or kErrLocked when the handler let a lock still held
+// pass.
+int LockIndex();
 void UnlockIndex();  // nothing when not locked
 // True and Game.GameNumber set when there is room (GameCount + 1 is not above
 // MaxGames nor 100); the entry is filled with Tag 0 and GameCount counts it.

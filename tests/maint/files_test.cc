@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <utime.h>
 
 #include <map>
 #include <random>
@@ -231,4 +232,25 @@ TEST(MaintErrors, SpecialFilesAreReportedByName) {
   }
 }
 
+// Temporary bulletins that killed doors left behind go with the next run,
+// once they are an hour old; anything else beside the bulletin stays.
+TEST(MaintRun, StaleTemporaryBulletinsAreClearedAway) {
+  th::TempDir dir;
+  th::WriteConfig(dir.path(), maint_fixture::Cfg("3", "BULL.ASC", "NULL"));
+  PutGame(dir, 1, maint_fixture::InPlay("ERIN", "FRANK"));
+  const char* names[] = {"BULL.ASC.4242.new", "BULL.ASC.99.new", "BULL.ASC.x1.new", "BULL.ASC.4242.old", "BULL.ANS.1.new"};
+  for (const char* n : names) th::WriteFile(dir / n, "half a bulletin");
+  struct utimbuf old_times = {time(nullptr) - 7200, time(nullptr) - 7200};
+  for (const char* n : {"BULL.ASC.4242.new", "BULL.ASC.x1.new", "BULL.ASC.4242.old", "BULL.ANS.1.new"})
+    ASSERT_EQ(utime((dir / n).c_str(), &old_times), 0);
+  th::Result r = maint_fixture::RunMaint(dir);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_FALSE(th::FileExists(dir / "BULL.ASC.4242.new"));
+  EXPECT_TRUE(th::FileExists(dir / "BULL.ASC.99.new")) << "too young: its writer may be at work";
+  for (const char* n : {"BULL.ASC.x1.new", "BULL.ASC.4242.old", "BULL.ANS.1.new"})
+    EXPECT_TRUE(th::FileExists(dir / n)) << n << " is no temporary bulletin of this run's";
+  EXPECT_NE(th::ReadFile(dir / "BULL.ASC").find("ERIN"), std::string::npos);
+}
+
 }  // namespace
+

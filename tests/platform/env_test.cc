@@ -490,5 +490,30 @@ TEST(ReplaceTextOut, TheOldFileUntilTheNewOneIsWhole) {
                                              "real.txt", "sub"}));
 }
 
+// A bulletin the process may write in a folder it may not write in: no
+// temporary file can be made there, so it is rewritten in place (root
+// writes anywhere, so the try runs as nobody).
+TEST(ReplaceTextOut, InAFolderItMayNotWriteInTheFileIsRewrittenInPlace) {
+  th::TempDir dir;
+  chmod(dir.path().c_str(), 0755);
+  mkdir((dir / "text").c_str(), 0755);
+  const std::string blt = dir / "text/BULL.ASC";
+  th::WriteFile(blt, "an old bulletin, longer than the new one");
+  chmod(blt.c_str(), 0666);
+  chmod((dir / "text").c_str(), 0555);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    env::TextOut t;
+    if (env::ReplaceTextOut(t, blt) != kOk || env::WriteTextOut(t, "new") != kOk) _exit(1);
+    _exit(env::CloseTextOut(t) == kOk ? 0 : 1);
+  }
+  int st = 0;
+  waitpid(pid, &st, 0);
+  chmod((dir / "text").c_str(), 0755);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+  EXPECT_EQ(th::ReadFile(blt), "new");
+}
+
 }  // namespace
 

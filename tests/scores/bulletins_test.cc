@@ -1,9 +1,11 @@
 // The bulletin writer and the hall of fame, compared byte for byte with
 // expected bulletins laid out by hand in golden/.
 #include <errno.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -144,6 +146,24 @@ TEST_F(BulletinTest, BulletinsMatchTheExpectedBytes) {
     }
     EXPECT_EQ(marks, written * static_cast<int>(rows.size()));
   }
+}
+
+// An index entry is outside text: crafted names and a crafted Next keep
+// their terminal codes out of both bulletins, and the columns stay put.
+TEST_F(BulletinTest, CraftedIndexTextReachesNoBulletinWithItsCodes) {
+  Bulletins.AsciiBulletin = Path("ASCII.BLT");
+  Bulletins.AnsiBulletin = Path("ANSI.BLT");
+  WriteBulletins({GameRow{"AL\x1b[2JICE", "B\aOB\x1b]0;x\a", "PL\x1b" "1", " 12"}}, nullptr);
+  const std::string ascii = th::ReadFile(Path("ASCII.BLT"));
+  EXPECT_EQ(ascii.find('\x1b'), std::string::npos);
+  EXPECT_EQ(ascii.find('\a'), std::string::npos);
+  EXPECT_NE(ascii.find("  1 ALICE" + std::string(24, ' ') + "BOB]0;x" + std::string(22, ' ') + "PL1"),
+            std::string::npos)
+      << Visible(ascii);
+  const std::string ansi = th::ReadFile(Path("ANSI.BLT"));
+  EXPECT_EQ(ansi.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(ansi.find("\x1b]"), std::string::npos);
+  EXPECT_EQ(ansi.find('\a'), std::string::npos);
 }
 
 TEST_F(BulletinTest, OnlyUpperCaseNullSwitchesABulletinOff) {
@@ -399,7 +419,7 @@ TEST_F(BulletinTest, BulletinPathsThatNameADataFileAreRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    const std::string why = BulletinPathRefusal(c.path, 8, "OTHER.CFG", "SALVOMNT.LOG");
+    const std::string why = BulletinPathRefusal(c.path, 8, "OTHER.CFG");
     if (*c.names == 0) {
       EXPECT_EQ(why, "");
     } else {
@@ -407,6 +427,39 @@ TEST_F(BulletinTest, BulletinPathsThatNameADataFileAreRefused) {
                          ": give the bulletin a file of its own");
     }
   }
+}
+
+// Eight processes appending at once: every result is there, whole, once,
+// each followed by its "-----" (the end is taken under the lock, never by
+// O_APPEND, which several NFS clients tear).
+TEST_F(BulletinTest, AppendsFromManyProcessesAtOnceAllStayWhole) {
+  const int kWriters = 8, kEach = 50;
+  std::vector<pid_t> pids;
+  for (int w = 0; w < kWriters; ++w) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      for (int i = 0; i < kEach; ++i) {
+        const std::string line = "W" + std::to_string(w) + "N" + std::to_string(i) +
+                                 " sank all of LOSER's Broadsides on 03-07-2026";
+        if (AppendScore(line) != kOk) _exit(1);
+      }
+      _exit(0);
+    }
+    pids.push_back(pid);
+  }
+  for (pid_t pid : pids) {
+    int st = 0;
+    waitpid(pid, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  }
+  std::vector<std::string> lines = th::Lines(th::ReadFile(Path(kScoreFile)));
+  ASSERT_EQ(lines.size(), static_cast<size_t>(2 * kWriters * kEach));
+  std::set<std::string> results;
+  for (size_t i = 0; i < lines.size(); i += 2) {
+    EXPECT_EQ(lines[i + 1], "-----") << i;
+    results.insert(lines[i]);
+  }
+  EXPECT_EQ(results.size(), static_cast<size_t>(kWriters * kEach));
 }
 
 }  // namespace

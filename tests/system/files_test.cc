@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,10 +50,16 @@ TEST(SpecialFiles, NeverHangTheDoor) {
     const char* file;
     const char* keys;  // after log-on
     bool fifo;         // else a link to /dev/zero
+    const char* says;  // the report names the file
   } cases[] = {
-      {"SALVO.001", "V\r1\r", true},  {"SALVO.001", "M\r1\r", false}, {"SALVO.NDX", "", true},
-      {"SALVO.SCR", "Q\r", true},     {"SALVO.SCR", "Q\r", false},    {"SALVO.INS", "H\r", true},
-      {"SALVO.CFG", "", true},        {"DOOR32.SYS", "", true},
+      {"SALVO.001", "V\r1\r", true, "SALVO.001 is not a regular file"},
+      {"SALVO.001", "M\r1\r", false, "SALVO.001 is not a regular file"},
+      {"SALVO.NDX", "", true, "SALVO.NDX is not a regular file"},
+      {"SALVO.SCR", "Q\r", true, "SALVO.SCR is not a regular file"},
+      {"SALVO.SCR", "Q\r", false, "SALVO.SCR is not a regular file"},
+      {"SALVO.INS", "H\r", true, "SALVO.INS is not a regular file"},
+      {"SALVO.CFG", "", true, "SALVO.CFG in "},
+      {"DOOR32.SYS", "", true, "not a regular file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " " + c.keys + (c.fifo ? " fifo" : " device"));
@@ -66,6 +73,7 @@ TEST(SpecialFiles, NeverHangTheDoor) {
     th::Result r = th::Run({th::SalvoBin(), "DOOR32.SYS"}, dir.path(), kLogOn + c.keys + kBye + kBye, kEnv, 20);
     EXPECT_LT(r.status, 128) << "the door had to be killed:\n" << r.out;
     EXPECT_NE(r.status, 0) << r.out;
+    EXPECT_NE((r.out + r.err).find(c.says), std::string::npos) << r.out << r.err;
     struct stat st;
     ASSERT_EQ(lstat((dir / c.file).c_str(), &st), 0);
     EXPECT_TRUE(c.fifo ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode));
@@ -157,4 +165,37 @@ TEST(Bulletins, ManyWritersAndNeverATornOne) {
   std::cout << "[bulletins] " << reads << " copies read while 8 doors quit 320 times and 5 runs went by\n";
 }
 
+// A bulletin path that names a data file ends the door at start-up with one
+// line, before any file is read or written.
+TEST(Bulletins, APathNamingADataFileEndsTheDoorAtStartUp) {
+  struct Case {
+    std::string ascii, ansi;
+    std::string line;
+  } cases[] = {
+      {"SALVO.SCR", "NULL", "The bulletin path of SALVO.CFG line 7, SALVO.SCR, is the score file SALVO.SCR"},
+      {"NULL", "SALVO.002", "The bulletin path of SALVO.CFG line 8, SALVO.002, is a game file SALVO.002"},
+      {"BULL.ASC", "salvo.cfg", "The bulletin path of SALVO.CFG line 8, salvo.cfg, is the configuration file SALVO.CFG"},
+      {"scores.lnk", "NULL", "The bulletin path of SALVO.CFG line 7, scores.lnk, is the score file SALVO.SCR"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    th::TempDir dir;
+    th::Config cfg;
+    cfg.ascii_bulletin = c.ascii;
+    cfg.ansi_bulletin = c.ansi;
+    Folder(dir.path(), cfg);
+    ASSERT_EQ(symlink("SALVO.SCR", (dir / "scores.lnk").c_str()), 0);
+    std::map<std::string, std::string> before;
+    for (const char* f : {"SALVO.001", "SALVO.002", "SALVO.NDX", "SALVO.SCR", "SALVO.CFG"}) before[f] = th::ReadFile(dir / f);
+    th::Result r = th::RunDoor(dir.path(), kLogOn + "Q\r");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "salvo: " + c.line + ": give the bulletin a file of its own\n");
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << "the caller is told too";
+    EXPECT_EQ(r.out.find("Enter Broadside Door Command"), std::string::npos) << "no menu";
+    for (auto& [f, bytes] : before) EXPECT_EQ(th::ReadFile(dir / f), bytes) << f;
+    EXPECT_FALSE(th::FileExists(dir / "BULL.ASC"));
+  }
+}
+
 }  // namespace
+

@@ -1,9 +1,11 @@
 // A caller who hangs up mid-save: the door is killed with SIGKILL during a
 // turn, a win, a give-up, a new game and a join, over and over — at random
 // moments of the visit, right after the save has begun, and (traced with
-// ptrace) at every system call of the save in turn. Each time every data
-// file must be in its state from before the visit or from after it, never
-// in between; no lock may be left behind; and the next caller must go on at
+// ptrace) at every system call of its saves in turn. A turn saves as it
+// goes (each shot, each message), so each time every data file must be in
+// its state from before the visit, from after it, or from one of its save
+// points (a caller whose line dropped after some line he typed), never in
+// between; no lock may be left behind; and the next caller must go on at
 // once and leave a sound folder.
 #include <dirent.h>
 #include <fcntl.h>
@@ -27,7 +29,9 @@
 #include "store/game.h"
 #include "store/gameindex.h"
 #include "tests/support/harness.h"
+#include "tests/support/savepoints.h"
 #include "tests/system/checker.h"
+#include "tests/system/fault_fixture.h"
 
 extern char** environ;
 
@@ -119,16 +123,23 @@ struct Case {
 const std::string kNextTurn = "M\r1\rn\rL\rAll hands on deck\r\r";
 const std::string kMessageSeen = "Your message will be seen by your opponent when he/she plays next.";
 
+// ALICE to move, with a message from BOB waiting for her.
+void MessageWaiting(const std::string& dir) {
+  GameRecord g = Joined();
+  g.MessageFor1 = "Your move, admiral";
+  Folder(dir, {{g, "PL1"}});
+}
+
 std::vector<Case> Cases() {
   std::vector<Case> cases;
   // A turn: the waiting message is read, two hits, a miss, a message left.
   cases.push_back({"Turn",
-                   [](const std::string& d) {
-                     GameRecord g = Joined();
-                     g.MessageFor1 = "Your move, admiral";
-                     Folder(d, {{g, "PL1"}});
-                   },
+                   MessageWaiting,
                    "ALICE", "M\r1\rn\r0a\r\r0b\r\r9j\rL\rSee you at dawn\r\r", "", "BOB", kNextTurn, kMessageSeen});
+  // The waiting message is read and answered at once.
+  cases.push_back({"Reply",
+                   MessageWaiting,
+                   "ALICE", "M\r1\r\rAye aye\r\r\r", "", "BOB", kNextTurn, kMessageSeen});
   // The last hit: the record, the result and the index entry.
   cases.push_back({"Win",
                    [](const std::string& d) {
@@ -339,7 +350,6 @@ class Kill : public testing::TestWithParam<Case> {
     for (const Files* f : all)
       for (auto& [n, b] : *f) names.insert(n);
     std::string outcome;
-    bool lost_result = false;
     for (const std::string& n : names) {
       auto b = Get(before_, n), a = Get(after_, n), x = Get(now, n);
       if (a == b) {
@@ -347,16 +357,20 @@ class Kill : public testing::TestWithParam<Case> {
         continue;
       }
       const char* state = x == b ? "before" : x == a ? "after" : nullptr;
+      if (!state && x && savepoints::IsOne(saved_, n, *x)) state = "saved on the way";
       // The one step between: a new game's file made, its record not yet
       // written, no index entry. It holds no game; the next new game or the
       // maintenance clears it away.
       if (!state && !b && x && x->empty() && static_cast<long>(Get(now, kIndexFile).value_or("").size()) <
                                                   std::atoi(n.c_str() + 6) * kIndexEntryLength)
         state = "made empty";
+      // A finished game saved still owing its result, the door gone before
+      // the score file had it or before the mark was cleared: the next visit
+      // to the game gives the result (the checker below sees it there once).
+      if (!state && x && a && fault_fixture::OwesResultOf(*x, *a)) state = "after, owing its result";
       EXPECT_NE(state, nullptr) << kill << ": " << n << " is " << Describe(x) << ", before " << Describe(b)
                                 << ", after " << Describe(a);
       outcome += n + " " + (state ? state : "BROKEN") + ", ";
-      if (n == "SALVO.SCR" && x == b && Get(now, "SALVO.001") == Get(after_, "SALVO.001")) lost_result = true;
     }
     for (auto& [n, bytes] : now) EXPECT_TRUE(Unlocked(dir_ / n)) << kill << ": a lock is left on " << n;
 
@@ -366,17 +380,9 @@ class Kill : public testing::TestWithParam<Case> {
     EXPECT_LT(Now() - t0, 3.0) << kill << ": the next caller waited";
     EXPECT_EQ(r.status, 0) << kill << ":\n" << r.out;
     EXPECT_NE(r.out.find(c.next_sees), std::string::npos) << kill << ":\n" << r.out;
+    // Never a result lost nor written twice, wherever the door died.
     chk::Report rep = Check();
-    if (lost_result) {
-      // The record was saved and the door died before the result line
-      // followed it: the one loss a kill can cause (the two writes go to
-      // two files; the record goes first so that a game is never won twice).
-      outcome += "result lost, ";
-      EXPECT_TRUE(rep.problems.size() == 1 && rep.problems[0].find(" result(s) ") != std::string::npos)
-          << kill << ":\n" << rep.Text();
-    } else {
-      EXPECT_TRUE(rep.ok()) << kill << " (" << outcome << "), after the next caller:\n" << rep.Text();
-    }
+    EXPECT_TRUE(rep.ok()) << kill << " (" << outcome << "), after the next caller:\n" << rep.Text();
     ++outcomes_[outcome.empty() ? "nothing written" : outcome.substr(0, outcome.size() - 2)];
     Restore(dir_.path(), before_);
   }
@@ -391,6 +397,7 @@ class Kill : public testing::TestWithParam<Case> {
   std::vector<std::string> argv_;
   std::string keys_;
   Files before_, after_;
+  savepoints::States saved_;
   std::map<std::string, int> outcomes_;
   const th::Env env_{{"SALVO_TEST_NOW", th::kTestNow}};
 };
@@ -414,6 +421,16 @@ TEST_P(Kill, EveryFileIsBeforeOrAfterAndTheNextCallerGoesOn) {
     ASSERT_TRUE(r.ok()) << "the whole visit:\n" << r.Text();
   }
   Restore(dir_.path(), before_);
+  saved_ = savepoints::OnTheWay(keys_, [&](const std::string& prefix) {
+    th::Child door(argv_, dir_.path(), env_);
+    door.Write(prefix);
+    door.CloseInput();
+    door.Wait();
+    savepoints::Files files;
+    for (auto& [name, bytes] : Snapshot(dir_.path())) files[name] = *Get({{name, bytes}}, name);
+    Restore(dir_.path(), before_);
+    return files;
+  });
 
   std::mt19937 rng(static_cast<unsigned>(std::hash<std::string>{}(c.name)));
   int kills = 0;

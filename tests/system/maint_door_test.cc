@@ -61,15 +61,52 @@ TEST_F(Together, ADoorThatComesDuringARunWaitsAndThenPlays) {
   th::Child run({th::SalvomntBin()}, dir.path(), env);
   ASSERT_TRUE(WaitForLock("SALVO.001", F_WRLCK)) << "the run holds game 1";
 
-  th::Result door = th::RunDoor(dir.path(), games::kLogOn + "M\r1\r\r" + games::kBye);
+  // The caller stays on the line while he waits (a line that closes ends
+  // the door at once).
+  th::Child door({th::SalvoBin(), "DOOR32.SYS"}, dir.path(), now);
+  door.Write(games::kLogOn + "M\r1\r\r" + games::kBye);
   EXPECT_EQ(run.Wait(), 0);
-  EXPECT_EQ(door.status, 0) << door.out;
-  EXPECT_NE(door.out.find("Loading Game information ."), std::string::npos);
-  EXPECT_NE(door.out.find(games::kOptionPrompt), std::string::npos) << door.out;
-  EXPECT_EQ(door.out.find("Permission denied."), std::string::npos);
+  EXPECT_EQ(door.Wait(), 0) << door.output();
+  EXPECT_NE(door.output().find("Loading Game information ."), std::string::npos);
+  EXPECT_NE(door.output().find(games::kOptionPrompt), std::string::npos) << door.output();
+  EXPECT_EQ(door.output().find("Permission denied."), std::string::npos);
   // The run removed the finished game 2; game 1 kept its number and record.
   EXPECT_FALSE(th::FileExists(dir / "SALVO.002"));
   EXPECT_EQ(th::ReadFile(dir / "SALVO.001"), games::RecordBytes(game1));
+  EXPECT_EQ(th::FileSize(dir / "SALVO.NDX"), kIndexEntryLength);
+}
+
+// A new game saved while a run holds the game list: the caller sees the
+// wait, and when the run outlasts the retries he is told to try later and
+// is back at the menu; the new game is not written, and the run goes on.
+TEST_F(Together, ANewGameSavedDuringALongRunIsToldToTryLater) {
+  // The caller is in the door before the run (a log-on during the run waits
+  // for its index).
+  th::Env fast = now;
+  fast["SALVO_TEST_DELAY"] = "0.01";
+  th::Child caller({th::SalvoBin(), "DOOR32.SYS"}, dir.path(), fast);
+  caller.Write(games::kLogOn);
+  ASSERT_TRUE(caller.WaitFor(games::kMenuPrompt));
+  th::Env env = now;
+  env["SALVO_TEST_PAUSE_AFTER_SEARCH"] = "4";
+  th::Child run({th::SalvomntBin()}, dir.path(), env);
+  ASSERT_TRUE(WaitForLock("SALVO.NDX", F_WRLCK)) << "the run holds the index";
+
+  caller.Write("B\r" + games::kFleetKeys + "\r\r" + games::kBye);
+  EXPECT_EQ(caller.Wait(), 0) << caller.output();
+  const std::string& out = caller.output();
+  EXPECT_NE(out.find("Saving your game information . . .\r\n"
+                          "The game list is in use on another node.  Waiting for it " +
+                          std::string(50, '.') +
+                          "\r\n\aThe game list is still in use on another node.  Please try again later!\r\n" +
+                          games::kPause),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find(games::kMenuPrompt), std::string::npos) << out;
+  EXPECT_EQ(run.Wait(), 0);
+  // The run removed the finished game 2 and kept game 1; no new game.
+  EXPECT_FALSE(th::FileExists(dir / "SALVO.002"));
+  EXPECT_FALSE(th::FileExists(dir / "SALVO.003"));
   EXPECT_EQ(th::FileSize(dir / "SALVO.NDX"), kIndexEntryLength);
 }
 
