@@ -582,10 +582,37 @@ bool Exists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
+namespace {
+
+// The file system's handle for `path`; "" when it gives none. On a file
+// server it is the server's, which tells a file from a newer one that has
+// taken its inode number: a client may still lead an old name to the old
+// file for a while, with the number it had.
+std::string HandleOf(const std::string& path) {
+#ifdef MAX_HANDLE_SZ
+  union {
+    struct file_handle fh;
+    unsigned char bytes[sizeof(struct file_handle) + MAX_HANDLE_SZ];
+  } h;
+  h.fh.handle_bytes = MAX_HANDLE_SZ;
+  int mount_id = 0;
+  if (name_to_handle_at(AT_FDCWD, path.c_str(), &h.fh, &mount_id, AT_SYMLINK_FOLLOW) != 0) return "";
+  return std::to_string(h.fh.handle_type) + ":" +
+         std::string(reinterpret_cast<const char*>(h.fh.f_handle), h.fh.handle_bytes);
+#else
+  (void)path;
+  return "";
+#endif
+}
+
+}  // namespace
+
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
   if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  if (sa.st_dev != sb.st_dev || sa.st_ino != sb.st_ino) return false;
+  const std::string ha = HandleOf(a), hb = HandleOf(b);
+  return ha.empty() || hb.empty() || ha == hb;
 }
 
 std::string FinalTarget(const std::string& path) {

@@ -203,7 +203,15 @@ class Caller {
 
   // Records what went wrong, with the screen; false, so that the visit ends.
   bool Fail(Screen& s, const std::string& what) {
-    problems.push_back(name_ + " visit " + std::to_string(visit_) + ": " + what + "; screen ends:\n" + s.Tail());
+    // A run-time error report may lie before the end shown: its lines too.
+    std::string report;
+    const std::string& out = s.Output();
+    if (size_t at = out.find(kFatal); at != std::string::npos) {
+      size_t from = out.rfind('\n', at > 2 ? at - 2 : 0);
+      report = "run-time error report:\n" + out.substr(from == std::string::npos ? 0 : from + 1, 300) + "\n";
+    }
+    problems.push_back(name_ + " visit " + std::to_string(visit_) + ": " + what + "; " + report + "screen ends:\n" +
+                       s.Tail());
     return false;
   }
   bool Want(Screen& s, const std::string& text) { return s.Sees(text) || Fail(s, "no " + chk::Quoted(text)); }
