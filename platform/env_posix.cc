@@ -176,21 +176,22 @@ int Open(File& f, const std::string& path, Access access, Lock lock, Create crea
     case Create::MustNotExist: flags |= O_CREAT | O_EXCL; break;
     case Create::Truncate: flags |= O_CREAT | O_TRUNC; break;
   }
-  int fd = OpenNoWait(path, flags);
-  if (fd < 0) return MapErrno(errno, path);
-  if (int rc = RegularOnly(fd, path); rc != kOk) {
-    close(fd);
-    return rc;
+  // A file server that no longer has the file a name led this machine to
+  // (removed or replaced from another machine) says so as a stale handle:
+  // the name is looked up afresh, a few times, before that is reported.
+  for (int tries = 1;; ++tries) {
+    int fd = OpenNoWait(path, flags);
+    int rc = fd < 0 ? MapErrno(errno, path) : RegularOnly(fd, path);
+    // A shared lock needs a descriptor open for reading, an exclusive one
+    // for writing: the access asked for decides what the lock can be.
+    if (rc == kOk) rc = LockFile(fd, lock);
+    if (rc == kOk) {
+      f.fd = fd;
+      return kOk;
+    }
+    if (fd >= 0) close(fd);
+    if (rc != kErrStale || tries == 5) return rc;
   }
-  // A shared lock needs a descriptor open for reading, an exclusive one for
-  // writing: the access asked for decides what the lock can be.
-  int rc = LockFile(fd, lock);
-  if (rc != kOk) {
-    close(fd);
-    return rc;
-  }
-  f.fd = fd;
-  return kOk;
 }
 
 bool IsOpen(const File& f) { return f.fd >= 0; }

@@ -1,13 +1,13 @@
 #!/bin/bash
 # The first process of the user-mode Linux guest that scripts/nfs-test
 # boots: a real kernel NFS server exporting a folder of the guest's disk
-# image over 127.0.0.1, and three client mounts of it, one per "machine":
+# image over 127.0.0.1, and client mounts of it, one per "machine":
 # $LAB/a NFSv4.2, $LAB/b NFSv3 (NLM locks), $LAB/c NFSv4.1, each a client
-# with caches of its own. The door machines a and b keep the default
-# options (so a renamed name stays in their lookup cache for a while, as on
-# a sysop's machine set up without lookupcache=none); the maintenance
-# machine c has lookupcache=none, as the guide asks (with the cache, its
-# search can miss a game saved on another machine a moment before).
+# with caches of its own, mounted as the guide asks (lookupcache=none); and
+# $LAB/d NFSv4.2 and $LAB/e NFSv3 with the default options, as on a sysop's
+# machine set up without lookupcache=none, where a renamed name stays in
+# the lookup cache for a while (d is the same NFSv4 client as a: no test
+# uses the two at once).
 # The guest sees the host's files read-only, so the build's programs run in
 # it as they are. It then runs each $LAB/out/cmd/NAME.sh that appears
 # (output in $LAB/out/res/NAME.out, status in NAME.rc) until
@@ -46,9 +46,11 @@ exportfs -i -o rw,sync,no_subtree_check,no_root_squash,insecure,fsid=0 "127.0.0.
 rpc.mountd
 rpc.nfsd 8
 sleep 11  # the NFSv4 grace period
-timeout 60 mount -t nfs4 -o vers=4.2 127.0.0.1:/ "$LAB/a"
-timeout 60 mount -t nfs -o vers=3 "127.0.0.1:$LAB/g/disk/export" "$LAB/b"
+timeout 60 mount -t nfs4 -o vers=4.2,lookupcache=none 127.0.0.1:/ "$LAB/a"
+timeout 60 mount -t nfs -o vers=3,lookupcache=none "127.0.0.1:$LAB/g/disk/export" "$LAB/b"
 timeout 60 mount -t nfs4 -o vers=4.1,lookupcache=none 127.0.0.1:/ "$LAB/c"
+timeout 60 mount -t nfs4 -o vers=4.2 127.0.0.1:/ "$LAB/d"
+timeout 60 mount -t nfs -o vers=3 "127.0.0.1:$LAB/g/disk/export" "$LAB/e"
 grep -E ' nfs4? ' /proc/mounts >"$LAB/out/MOUNTS"
 echo READY >"$LAB/out/READY"
 set +x
@@ -63,7 +65,7 @@ while [ ! -e "$LAB/out/STOP" ]; do
   sleep 0.2
 done
 set -x
-umount "$LAB/a" "$LAB/b" "$LAB/c"
+umount "$LAB/a" "$LAB/b" "$LAB/c" "$LAB/d" "$LAB/e"
 rpc.nfsd 0
 exportfs -ua
 umount "$LAB/g/disk"

@@ -1,8 +1,10 @@
-// One data folder on a real NFS server, reached from three client mounts
-// that stand for three machines (scripts/nfs-test boots them in a
-// user-mode Linux guest and names them in SALVO_NFS_MOUNTS, "A:B:C": NFSv4.2,
-// NFSv3 and NFSv4.1, each with its own caches). Without that variable every
-// test here is skipped.
+// One data folder on a real NFS server, reached from client mounts that
+// stand for machines (scripts/nfs-test boots them in a user-mode Linux
+// guest and names them in SALVO_NFS_MOUNTS, "A:B:C:D:E"): A NFSv4.2, B
+// NFSv3 and C NFSv4.1, each with its own caches and mounted as the guide
+// asks (lookupcache=none); D NFSv4.2 and E NFSv3 with the default options,
+// whose lookup cache keeps a renamed name for a while. Without that
+// variable every test here is skipped.
 //
 //   nfs_tests --append-scores N LINE   (in a data folder) appends N results
 //   nfs_tests --write-entry N TEXT     writes index entry N with Player2 TEXT
@@ -39,19 +41,26 @@ using namespace callers;
 
 std::string self;  // this program, for the helpers
 
-// The three mounts, "" when the test runs without a file server.
+// The mounts, all "" when the test runs without a file server.
 struct Machines {
-  std::string a, b, c;
+  std::string a, b, c, d, e;
 };
 
 Machines FromEnvironment() {
-  Machines m;
   const char* v = getenv("SALVO_NFS_MOUNTS");
-  if (!v) return m;
-  std::string s = v;
-  size_t p = s.find(':'), q = p == std::string::npos ? p : s.find(':', p + 1);
-  if (q == std::string::npos) return m;
-  return {s.substr(0, p), s.substr(p + 1, q - p - 1), s.substr(q + 1)};
+  std::vector<std::string> parts;
+  std::string part;
+  for (const char* p = v ? v : ""; *p; ++p) {
+    if (*p != ':') {
+      part += *p;
+      continue;
+    }
+    parts.push_back(part);
+    part.clear();
+  }
+  parts.push_back(part);
+  if (parts.size() != 5) return {};
+  return {parts[0], parts[1], parts[2], parts[3], parts[4]};
 }
 
 // A folder of its own on the export, as each machine sees it.
@@ -67,13 +76,15 @@ class SharedFolder : public ::testing::Test {
     a = m.a + "/" + name_;
     b = m.b + "/" + name_;
     c = m.c + "/" + name_;
+    d = m.d + "/" + name_;
+    e = m.e + "/" + name_;
     std::filesystem::remove_all(a);
     ASSERT_EQ(mkdir(a.c_str(), 0777), 0);
   }
   void TearDown() override {
     if (!a.empty()) std::filesystem::remove_all(a);
   }
-  std::string name_, a, b, c;
+  std::string name_, a, b, c, d, e;
 };
 
 double Seconds() { return Now(); }
@@ -139,8 +150,9 @@ TEST_F(SharedFolder, DoorsOnTwoMachinesAndTheMaintenanceOnAThird) {
 
 // ---- a renumbering on one machine, a door on another ---------------------
 
-// Game 1 has been idle for months; ALICE plays BOB in game 2 and CAROL in game 3. A door on
-// machine X has just shown game 2 (so X has the name SALVO.002 cached) when
+// Game 1 has been idle for months; ALICE plays BOB in game 2 and CAROL in
+// game 3. A door on machine X (D or E, with the default lookup cache) has
+// just shown game 2 (so X has the name SALVO.002 cached) when
 // the maintenance on machine C removes game 1 and renames 2 to 1 and 3 to 2.
 // ALICE then logs on at X and moves in game 2, which the new index lists as
 // her game against CAROL: the door plays that game, or, when X still leads
@@ -154,9 +166,9 @@ TEST_F(SharedFolder, ARenumberingOnAnotherMachineNeverSendsACallerIntoTheWrongGa
   GameRecord carol = games::Joined("CAROL", "ALICE");
   carol.GameStatus = 2;
   int refused = 0, played = 0;
-  for (const std::string& x : {a, b}) {
-    SCOPED_TRACE(x == a ? "door on the NFSv4.2 machine" : "door on the NFSv3 machine");
-    for (auto& e : std::filesystem::directory_iterator(a)) std::filesystem::remove_all(e.path());
+  for (const std::string& x : {d, e}) {
+    SCOPED_TRACE(x == d ? "door on the NFSv4.2 machine" : "door on the NFSv3 machine");
+    for (auto& f : std::filesystem::directory_iterator(a)) std::filesystem::remove_all(f.path());
     th::WriteConfig(c, cfg);
     th::WriteDoor32(c + "/DOOR32.SYS", "ALICE");
     th::WriteFile(c + "/SALVO.001", games::RecordBytes(idle));
