@@ -77,6 +77,20 @@ std::mt19937 rng(12345);
 
 }  // namespace
 
+// ---- record files ----
+
+bool IsOpen(const File& f) { return f.fd >= 0; }
+
+int ReadRecord(const File& f, long recno, size_t reclen, void* buf) {
+  if (f.fd < 0) return kErrBadFileMode;
+  if (recno < 1) return kErrBadRecord;
+  size_t got = 0;
+  int rc = ReadAt(f, static_cast<int64_t>(recno - 1) * static_cast<int64_t>(reclen), buf, reclen, &got);
+  if (rc != kOk) return rc;
+  if (got != reclen) return kErrBadRecord;
+  return kOk;
+}
+
 // ---- text files ----
 
 namespace {

@@ -1,4 +1,6 @@
-// The platform room: the only code in the project that calls POSIX.
+// The platform room: the only code in the project that calls the operating
+// system, POSIX (the *_posix.cc files) or Windows (the *_win.cc files), one
+// of them chosen at build time.
 //
 // Every operation returns a run-time error number (0 = success). The numbers
 // are the ones both programs report to their sysop; errno is turned into one
@@ -25,6 +27,7 @@ enum RtError : int {
   kErrBadRecord = 63,      // record number outside the file
   kErrBadName = 64,        // bad file name
   kErrLocked = 70,         // permission denied: locked by another process
+  kErrDiskNotReady = 71,   // a removable or network drive that is not there
   kErrAccess = 75,         // path/file access error
   kErrPathNotFound = 76,
 };
@@ -34,13 +37,23 @@ namespace env {
 // Maps errno (as left by a call on `path`) to a run-time error number.
 // ENOENT is 53, or 76 when the folder of `path` does not exist.
 int MapErrno(int err, const std::string& path);
+#ifdef _WIN32
+// Maps a Win32 error (GetLastError) the same way: the same condition has
+// the same number as on POSIX (MapErrno goes through this table there).
+// Sharing and lock violations are 70: Windows locks and share modes are
+// mandatory, so another program's hold on a file refuses even reads.
+int MapWinError(unsigned long err, const std::string& path);
+#endif
 
 // ---- Files with record access --------------------------------------------
 
 enum class Access { Read, Write, ReadWrite };
-// Locks are open-file-description locks on the whole file: they belong to
+// Locks are whole-file locks that keep other lockers out: they belong to
 // this open, survive the closing of other descriptors of the same file, and
-// are released when this File is closed (or the process dies).
+// are released when this File is closed (or the process dies). POSIX:
+// open-file-description locks. Windows: LockFileEx on one byte beyond all
+// data, so that the lock (mandatory there) refuses other lockers but never
+// the reads and writes of the data through other opens.
 enum class Lock { None, Shared, Exclusive };
 enum class Create {
   No,            // the file must exist (53 when it does not)

@@ -131,8 +131,6 @@ int Open(File& f, const std::string& path, Access access, Lock lock, Create crea
   return kOk;
 }
 
-bool IsOpen(const File& f) { return f.fd >= 0; }
-
 int Close(File& f) {
   if (f.fd < 0) return kOk;
   int fd = f.fd;
@@ -171,16 +169,6 @@ int ReadAt(const File& f, int64_t offset, void* buf, size_t len, size_t* got) {
     offset += n;
     *got += static_cast<size_t>(n);
   }
-  return kOk;
-}
-
-int ReadRecord(const File& f, long recno, size_t reclen, void* buf) {
-  if (f.fd < 0) return kErrBadFileMode;
-  if (recno < 1) return kErrBadRecord;
-  size_t got = 0;
-  int rc = ReadAt(f, static_cast<int64_t>(recno - 1) * static_cast<int64_t>(reclen), buf, reclen, &got);
-  if (rc != kOk) return rc;
-  if (got != reclen) return kErrBadRecord;
   return kOk;
 }
 

@@ -1,6 +1,9 @@
 // The caller's line as the door I/O layer drives it: descriptors of standard
 // input/output or of a telnet socket, a terminal in raw mode, and the
-// signals that tell of a hang-up. POSIX stays in this room.
+// signals that tell of a hang-up. POSIX and Windows stay in this room
+// (line_posix.cc, line_win.cc). On Windows the descriptors are 0 and 1 for
+// standard input and output and the socket handle for a socket, and the
+// hang-up "signals" are the console's close and Ctrl-Break.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +26,15 @@ bool IsSocket(int fd);
 bool MakeRaw(int fd);
 // Gives the terminal its settings back; nothing when it was not made raw.
 void RestoreTerminal();
+// Tells a terminal made raw which character set the door's bytes are in
+// (and its keys are wanted in): code page 437, or UTF-8 when `utf8`. A
+// Windows console takes it as its code page; a POSIX terminal keeps the
+// setting it has, so there this does nothing.
+void SetTerminalCharset(bool utf8);
+// Whether the door negotiates echo and character mode on a telnet socket it
+// is handed. A Windows BBS hands over a connection it has negotiated itself
+// and whose state it keeps, so there the door sends no negotiation.
+extern const bool kNegotiateTelnet;
 
 Io WriteSome(int fd, const char* p, size_t n, size_t* done);
 // Waits until `fd` can be read or written; ms < 0 waits for ever.

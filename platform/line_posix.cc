@@ -63,6 +63,10 @@ void RestoreTerminal() {
   rawFd = -1;
 }
 
+void SetTerminalCharset(bool) {}
+
+const bool kNegotiateTelnet = true;
+
 Io WriteSome(int fd, const char* p, size_t n, size_t* done) {
   *done = 0;
   ssize_t w = write(fd, p, n);

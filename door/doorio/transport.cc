@@ -47,9 +47,10 @@ void StartTransport(bool wantSocket, int handle) {
     Line.socket = true;
     // The door echoes itself: ask the client not to echo, and to send at once.
     static const char kNegotiate[] = {'\xff', '\xfb', '\x01', '\xff', '\xfb', '\x03'};
-    if (!WriteAll(std::string(kNegotiate, sizeof kNegotiate))) LostCarrier();
+    if (line::kNegotiateTelnet && !WriteAll(std::string(kNegotiate, sizeof kNegotiate))) LostCarrier();
   } else if (line::MakeRaw(Line.in)) {
     Line.rawTty = true;
+    line::SetTerminalCharset(Door.Charset == CharSet::UTF8);
   }
   Door.DoorLive = 1;
 }

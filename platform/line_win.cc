@@ -1,0 +1,322 @@
+// Windows implementation of the caller's line (line.h).
+//
+// The descriptors of the interface are 0 (standard input), 1 (standard
+// output) and the socket handle a DOOR32.SYS names: a Windows BBS keeps the
+// caller's telnet connection and lets the door inherit the socket.
+// Standard input is a console (the sysop's local session), a pipe or a file;
+// a console is read key by key, without line input, echo or Ctrl-C handling.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/line.h"
+
+namespace line {
+
+namespace {
+
+struct LineState {
+  bool wsa = false;                  // WSAStartup done
+  SOCKET sock = INVALID_SOCKET;      // the socket IsSocket found
+  bool raw = false;                  // the console modes below are to be restored
+  DWORD inMode = 0, outMode = 0;
+  UINT inCP = 0, outCP = 0;
+  bool utf8 = false;                 // console keys are sent on as UTF-8 (else code page 437)
+  WCHAR highSurrogate = 0;           // first half of a character outside the BMP
+  HANDLE hangUp = nullptr;           // set by the console's close and Ctrl-Break
+  volatile LONG hungUp = 0;
+};
+LineState st;
+
+HANDLE In() { return GetStdHandle(STD_INPUT_HANDLE); }
+HANDLE Out() { return GetStdHandle(STD_OUTPUT_HANDLE); }
+bool IsConsole(HANDLE h) {
+  DWORD mode;
+  return h != INVALID_HANDLE_VALUE && h != nullptr && GetConsoleMode(h, &mode);
+}
+bool IsSock(int fd) { return st.sock != INVALID_SOCKET && static_cast<SOCKET>(fd) == st.sock; }
+
+// Waits are cut into slices so that a hang-up ends any of them soon.
+constexpr DWORD kSliceMs = 100;
+
+Io SocketFailure() {
+  int e = WSAGetLastError();
+  if (e == WSAEWOULDBLOCK) return Io::Again;
+  if (e == WSAEINTR) return Io::Interrupted;
+  return Io::Failed;
+}
+
+// Whether the console's queue holds a key that gives a character; other
+// events (mouse, focus, key releases, bare shift keys) are taken away.
+bool ConsoleKeyWaiting(HANDLE h) {
+  for (;;) {
+    INPUT_RECORD rec;
+    DWORD n = 0;
+    if (!PeekConsoleInputW(h, &rec, 1, &n) || n == 0) return false;
+    if (rec.EventType == KEY_EVENT && rec.Event.KeyEvent.bKeyDown && rec.Event.KeyEvent.uChar.UnicodeChar != 0)
+      return true;
+    ReadConsoleInputW(h, &rec, 1, &n);
+  }
+}
+
+void AppendUtf8(uint32_t cp, std::string* out) {
+  if (cp < 0x80) {
+    out->push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// One typed character as the door takes it: UTF-8, or its code page 437
+// byte (nothing when 437 has no such character).
+void AppendKey(WCHAR c, std::string* out) {
+  if (c >= 0xD800 && c <= 0xDBFF) {
+    st.highSurrogate = c;
+    return;
+  }
+  uint32_t cp = c;
+  if (c >= 0xDC00 && c <= 0xDFFF) {
+    if (st.highSurrogate == 0) return;
+    cp = 0x10000 + ((static_cast<uint32_t>(st.highSurrogate) - 0xD800) << 10) + (c - 0xDC00);
+  }
+  st.highSurrogate = 0;
+  if (st.utf8) {
+    AppendUtf8(cp, out);
+    return;
+  }
+  if (cp < 0x80) {
+    out->push_back(static_cast<char>(cp));
+    return;
+  }
+  char b;
+  BOOL lossy = FALSE;
+  if (cp < 0x10000 && WideCharToMultiByte(437, WC_NO_BEST_FIT_CHARS, &c, 1, &b, 1, nullptr, &lossy) == 1 && !lossy)
+    out->push_back(b);
+}
+
+Io ReadConsoleKeys(HANDLE h, char* buf, size_t cap, size_t* got) {
+  std::string bytes;
+  INPUT_RECORD recs[16];
+  DWORD n = 0;
+  // Never more records than the buffer can surely take (4 bytes a key).
+  DWORD want = static_cast<DWORD>(cap / 4 < 16 ? cap / 4 : 16);
+  if (want == 0) want = 1;
+  if (!ConsoleKeyWaiting(h)) return Io::Again;
+  if (!ReadConsoleInputW(h, recs, want, &n)) return Io::Failed;
+  for (DWORD i = 0; i < n; ++i) {
+    const KEY_EVENT_RECORD& k = recs[i].Event.KeyEvent;
+    if (recs[i].EventType != KEY_EVENT || !k.bKeyDown || k.uChar.UnicodeChar == 0) continue;
+    AppendKey(k.uChar.UnicodeChar, &bytes);
+  }
+  if (bytes.size() > cap) bytes.resize(cap);
+  bytes.copy(buf, bytes.size());
+  *got = bytes.size();
+  return bytes.empty() ? Io::Again : Io::Ok;
+}
+
+BOOL WINAPI OnControl(DWORD event) {
+  switch (event) {
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      InterlockedExchange(&st.hungUp, 1);
+      if (st.hangUp) SetEvent(st.hangUp);
+      // The system ends the process when this returns from a close: give
+      // the door the moment it needs to end the visit itself.
+      if (event != CTRL_BREAK_EVENT) ::Sleep(5000);
+      return TRUE;
+    default:
+      return FALSE;  // Ctrl-C outside raw mode: the system's default, as SIGINT
+  }
+}
+
+void AtExit() { RestoreTerminal(); }
+
+}  // namespace
+
+const bool kNegotiateTelnet = false;
+
+bool IsSocket(int fd) {
+  if (fd <= 0) return false;
+  if (!st.wsa) {
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
+    st.wsa = true;
+  }
+  SOCKET s = static_cast<SOCKET>(fd);
+  int type = 0;
+  int len = sizeof type;
+  if (getsockopt(s, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &len) != 0) return false;
+  st.sock = s;
+  return true;
+}
+
+bool MakeRaw(int fd) {
+  if (fd != 0) return false;
+  HANDLE in = In(), out = Out();
+  if (!IsConsole(in)) return false;
+  GetConsoleMode(in, &st.inMode);
+  DWORD mode = st.inMode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT |
+                                              ENABLE_MOUSE_INPUT | ENABLE_WINDOW_INPUT);
+  if (!SetConsoleMode(in, mode)) return false;
+  st.inCP = GetConsoleCP();
+  st.outCP = GetConsoleOutputCP();
+  if (IsConsole(out)) {
+    GetConsoleMode(out, &st.outMode);
+    // ANSI colours and cursor codes through the console's own terminal;
+    // consoles before Windows 10 refuse the flag and show the codes as text.
+    SetConsoleMode(out, st.outMode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  }
+  static bool registered = false;
+  if (!registered) atexit(AtExit);
+  registered = true;
+  st.raw = true;
+  SetTerminalCharset(st.utf8);
+  return true;
+}
+
+void SetTerminalCharset(bool utf8) {
+  st.utf8 = utf8;
+  if (!st.raw) return;
+  UINT cp = utf8 ? CP_UTF8 : 437;
+  SetConsoleOutputCP(cp);
+  SetConsoleCP(cp);
+}
+
+void RestoreTerminal() {
+  if (!st.raw) return;
+  st.raw = false;
+  SetConsoleMode(In(), st.inMode);
+  if (IsConsole(Out())) SetConsoleMode(Out(), st.outMode);
+  if (st.outCP) SetConsoleOutputCP(st.outCP);
+  if (st.inCP) SetConsoleCP(st.inCP);
+}
+
+Io WriteSome(int fd, const char* p, size_t n, size_t* done) {
+  *done = 0;
+  int chunk = n > 0x10000 ? 0x10000 : static_cast<int>(n);
+  if (IsSock(fd)) {
+    int w = send(st.sock, p, chunk, 0);
+    if (w == SOCKET_ERROR) return SocketFailure();
+    *done = static_cast<size_t>(w);
+    return Io::Ok;
+  }
+  DWORD w = 0;
+  if (!WriteFile(Out(), p, static_cast<DWORD>(chunk), &w, nullptr)) return Io::Failed;
+  *done = w;
+  return Io::Ok;
+}
+
+Io WaitReadable(int fd, int ms) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    if (HangUpSeen()) return Io::Interrupted;
+    DWORD spent = GetTickCount() - start;
+    if (ms >= 0 && spent >= static_cast<DWORD>(ms)) return Io::TimedOut;
+    DWORD slice = ms < 0 || static_cast<DWORD>(ms) - spent > kSliceMs ? kSliceMs : static_cast<DWORD>(ms) - spent;
+    if (IsSock(fd)) {
+      fd_set set;
+      FD_ZERO(&set);
+      FD_SET(st.sock, &set);
+      timeval tv{0, static_cast<long>(slice) * 1000};
+      int rc = select(0, &set, nullptr, nullptr, &tv);
+      if (rc == SOCKET_ERROR) return SocketFailure();
+      if (rc > 0) return Io::Ok;
+      continue;
+    }
+    HANDLE h = In();
+    switch (GetFileType(h)) {
+      case FILE_TYPE_CHAR:
+        if (IsConsole(h)) {
+          if (ConsoleKeyWaiting(h)) return Io::Ok;
+          HANDLE both[2] = {h, st.hangUp};
+          WaitForMultipleObjects(st.hangUp ? 2 : 1, both, FALSE, slice);
+          continue;
+        }
+        return Io::Ok;  // NUL and other devices: the read tells
+      case FILE_TYPE_PIPE: {
+        DWORD avail = 0;
+        // A broken pipe is readable: the read finds the end.
+        if (!PeekNamedPipe(h, nullptr, 0, nullptr, &avail, nullptr) || avail > 0) return Io::Ok;
+        if (st.hangUp) WaitForSingleObject(st.hangUp, slice < 10 ? slice : 10);
+        else ::Sleep(slice < 10 ? slice : 10);
+        continue;
+      }
+      default:
+        return Io::Ok;  // a file
+    }
+  }
+}
+
+Io WaitWritable(int fd, int ms) {
+  if (!IsSock(fd)) return Io::Ok;  // console and pipe writes block
+  fd_set set;
+  FD_ZERO(&set);
+  FD_SET(st.sock, &set);
+  timeval tv{ms / 1000, (ms % 1000) * 1000};
+  int rc = select(0, nullptr, &set, nullptr, ms < 0 ? nullptr : &tv);
+  if (rc == SOCKET_ERROR) return SocketFailure();
+  return rc == 0 ? Io::TimedOut : Io::Ok;
+}
+
+Io ReadSome(int fd, char* buf, size_t cap, size_t* got) {
+  *got = 0;
+  int chunk = cap > 0x10000 ? 0x10000 : static_cast<int>(cap);
+  if (IsSock(fd)) {
+    int n = recv(st.sock, buf, chunk, 0);
+    if (n == SOCKET_ERROR) return SocketFailure();
+    if (n == 0) return Io::Ended;
+    *got = static_cast<size_t>(n);
+    return Io::Ok;
+  }
+  HANDLE h = In();
+  if (IsConsole(h)) return ReadConsoleKeys(h, buf, cap, got);
+  DWORD n = 0;
+  if (!ReadFile(h, buf, static_cast<DWORD>(chunk), &n, nullptr)) {
+    DWORD e = GetLastError();
+    return e == ERROR_BROKEN_PIPE || e == ERROR_HANDLE_EOF ? Io::Ended : Io::Failed;
+  }
+  if (n == 0) return Io::Ended;
+  *got = n;
+  return Io::Ok;
+}
+
+void Shutdown(int fd) {
+  if (IsSock(fd)) shutdown(st.sock, SD_BOTH);
+}
+
+// Lets go of this process's handle only: the BBS keeps its own.
+void Close(int fd) {
+  if (!IsSock(fd)) return;
+  closesocket(st.sock);
+  st.sock = INVALID_SOCKET;
+}
+
+void InstallHangUpSignals() {
+  if (!st.hangUp) st.hangUp = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  SetConsoleCtrlHandler(OnControl, TRUE);
+}
+
+bool HangUpSeen() { return st.hungUp != 0; }
+
+void Sleep(double seconds) {
+  if (seconds <= 0) return;
+  DWORD ms = static_cast<DWORD>(seconds * 1000.0 + 0.5);
+  if (st.hangUp) WaitForSingleObject(st.hangUp, ms);
+  else ::Sleep(ms);
+}
+
+}  // namespace line
