@@ -10,7 +10,8 @@
 
 namespace th {
 
-// A fresh folder under /tmp, removed with everything in it at the end.
+// A fresh folder under /tmp (Windows: the user's temporary folder), removed
+// with everything in it at the end.
 class TempDir {
  public:
   TempDir();
@@ -88,7 +89,8 @@ class Child {
  private:
   void Pump(double timeout_secs);
   pid_t pid_ = -1;
-  int in_ = -1, out_fd_ = -1;
+  int in_ = -1, out_fd_ = -1;  // on Windows: pipe handles
+  void* process_ = nullptr;    // on Windows: the process handle
   std::string out_;
   int status_ = -1;
 };
