@@ -18,7 +18,7 @@ void Raw(const std::string& s) {
 }  // namespace
 
 void Init() {
-  tty = detail::OutputIsTerminal() ? 1 : 0;
+  tty = detail::SetUpOutput() ? 1 : 0;
   current = -1;
 }
 

@@ -3,8 +3,9 @@
 
 namespace console::detail {
 
-// True when standard output is a terminal that shows ANSI sequences (set up
-// to do so where the system needs that).
-bool OutputIsTerminal();
+// Sets standard output up where the system needs that (Windows: lines end
+// in LF as on POSIX, the console shows ANSI sequences); true when it is a
+// terminal that shows them.
+bool SetUpOutput();
 
 }  // namespace console::detail

@@ -5,6 +5,6 @@
 
 namespace console {
 
-bool detail::OutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+bool detail::SetUpOutput() { return isatty(STDOUT_FILENO) == 1; }
 
 }  // namespace console

@@ -403,11 +403,26 @@ int AppendText(const std::string& path, const std::string& bytes) {
 
 // ---- names ----
 
+// A file that is still open somewhere (the maintenance holds the games it
+// removes) is only marked for deletion on Windows, and keeps its name until
+// the last handle goes: the next game renamed to that number would find it
+// taken. So the file first moves out of its name, as POSIX unlinks it.
 int Remove(const std::string& path) {
   if (path.empty()) return kErrBadName;
   if (Inject()) return MapErrno(errno, path);
-  if (!DeleteFileW(Wide(path).c_str())) return LastError(path);
-  return kOk;
+  std::wstring name = Wide(path);
+  static unsigned removed = 0;
+  std::wstring gone = name + L".~" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++removed);
+  if (!MoveFileExW(name.c_str(), gone.c_str(), 0)) {
+    // A file that cannot move (a read-only folder, another drive's rules)
+    // is still deleted in place when the system lets it.
+    if (DeleteFileW(name.c_str())) return kOk;
+    return LastError(path);
+  }
+  if (DeleteFileW(gone.c_str())) return kOk;
+  int rc = LastError(path);
+  MoveFileExW(gone.c_str(), name.c_str(), 0);  // put back what could not go
+  return rc;
 }
 
 int RenameNoReplace(const std::string& from, const std::string& to) {
