@@ -3,10 +3,12 @@
 // calls live in env_posix.cc and env_win.cc.
 #include <errno.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 
+#include "platform/cp437.h"
 #include "platform/env.h"
 #include "platform/env_internal.h"
 
@@ -214,6 +216,71 @@ void SeedRandomFromTime() { rng.seed(detail::ClockSeed()); }
 
 double Random01() {
   return std::uniform_real_distribution<double>(0.0, 1.0)(rng);
+}
+
+// ---- character sets ----
+
+namespace {
+
+enum class Set { Unknown, Cp437, Utf8 };
+
+Set SetNamed(const char* name) {
+  std::string n;
+  for (const char* p = name; *p; ++p)
+    if (*p != '-' && *p != '_') n.push_back(static_cast<char>(toupper(static_cast<unsigned char>(*p))));
+  if (n == "CP437" || n == "IBM437") return Set::Cp437;
+  if (n == "UTF8") return Set::Utf8;
+  return Set::Unknown;
+}
+
+// One code point from the UTF-8 at `s`[*at]; false on a malformed,
+// overlong or cut-off sequence.
+bool NextUtf8(const std::string& s, size_t* at, char32_t* cp) {
+  unsigned char c = static_cast<unsigned char>(s[*at]);
+  size_t n;
+  char32_t v, least;
+  if (c < 0x80) { n = 1; v = c; least = 0; }
+  else if ((c & 0xE0) == 0xC0) { n = 2; v = c & 0x1F; least = 0x80; }
+  else if ((c & 0xF0) == 0xE0) { n = 3; v = c & 0x0F; least = 0x800; }
+  else if ((c & 0xF8) == 0xF0) { n = 4; v = c & 0x07; least = 0x10000; }
+  else return false;
+  if (*at + n > s.size()) return false;
+  for (size_t i = 1; i < n; ++i) {
+    unsigned char t = static_cast<unsigned char>(s[*at + i]);
+    if ((t & 0xC0) != 0x80) return false;
+    v = (v << 6) | (t & 0x3F);
+  }
+  if (v < least || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return false;
+  *at += n;
+  *cp = v;
+  return true;
+}
+
+}  // namespace
+
+bool ConvertCharset(const char* from, const char* to, const std::string& in, std::string* out) {
+  out->clear();
+  Set src = SetNamed(from), dst = SetNamed(to);
+  if (src == Set::Unknown || dst == Set::Unknown) return false;
+  size_t at = 0;
+  while (at < in.size()) {
+    char32_t cp;
+    if (src == Set::Cp437) {
+      // Below 0x80 a byte is itself: control codes stay control codes.
+      unsigned char b = static_cast<unsigned char>(in[at++]);
+      cp = b < 0x80 ? b : cp437::kUnicode[b];
+    } else if (!NextUtf8(in, &at, &cp)) {
+      return false;
+    }
+    if (dst == Set::Utf8) {
+      cp437::AppendUtf8(out, cp);
+    } else {
+      int b = cp437::ByteOf(cp);
+      if (b < 0) return false;
+      out->push_back(static_cast<char>(b));
+    }
+  }
+  return true;
 }
 
 // ---- test hooks ----

@@ -4,7 +4,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <iconv.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -359,31 +358,6 @@ void SleepSeconds(double seconds) {
   ts.tv_nsec = static_cast<long>((seconds - static_cast<double>(ts.tv_sec)) * 1e9);
   while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
   }
-}
-
-// ---- character sets ----
-
-bool ConvertCharset(const char* from, const char* to, const std::string& in, std::string* out) {
-  out->clear();
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  std::string src = in;
-  char* ip = src.data();
-  size_t il = src.size();
-  bool ok = true;
-  while (il > 0) {
-    char buf[256];
-    char* op = buf;
-    size_t ol = sizeof buf;
-    size_t rc = iconv(cd, &ip, &il, &op, &ol);
-    out->append(buf, static_cast<size_t>(op - buf));
-    if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
-      ok = false;
-      break;
-    }
-  }
-  iconv_close(cd);
-  return ok;
 }
 
 }  // namespace env
