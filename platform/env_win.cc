@@ -482,43 +482,4 @@ void SleepSeconds(double seconds) {
   Sleep(static_cast<DWORD>(seconds * 1000.0 + 0.5));
 }
 
-// ---- character sets ----
-
-namespace {
-UINT CodePageOf(const char* name) {
-  std::string n;
-  for (const char* p = name; *p; ++p)
-    if (*p != '-' && *p != '_') n.push_back(static_cast<char>(*p >= 'a' && *p <= 'z' ? *p - 32 : *p));
-  if (n == "CP437" || n == "IBM437" || n == "437") return 437;
-  if (n == "UTF8") return CP_UTF8;
-  if (n == "ASCII" || n == "USASCII") return 20127;
-  return 0;
-}
-}  // namespace
-
-// The system's own converter: Windows carries code page 437 and UTF-8.
-bool ConvertCharset(const char* from, const char* to, const std::string& in, std::string* out) {
-  out->clear();
-  UINT src = CodePageOf(from), dst = CodePageOf(to);
-  if (src == 0 || dst == 0) return false;
-  if (in.empty()) return true;
-  int wn = MultiByteToWideChar(src, MB_ERR_INVALID_CHARS, in.data(), static_cast<int>(in.size()), nullptr, 0);
-  if (wn <= 0) return false;
-  std::wstring w(static_cast<size_t>(wn), L'\0');
-  MultiByteToWideChar(src, MB_ERR_INVALID_CHARS, in.data(), static_cast<int>(in.size()), w.data(), wn);
-  BOOL lossy = FALSE;
-  // UTF-8 takes no default-character flag: everything fits.
-  BOOL* used = dst == CP_UTF8 ? nullptr : &lossy;
-  DWORD flags = dst == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
-  int n = WideCharToMultiByte(dst, flags, w.data(), wn, nullptr, 0, nullptr, used);
-  if (n <= 0) return false;
-  out->resize(static_cast<size_t>(n));
-  WideCharToMultiByte(dst, flags, w.data(), wn, out->data(), n, nullptr, used);
-  if (lossy) {
-    out->clear();
-    return false;
-  }
-  return true;
-}
-
 }  // namespace env

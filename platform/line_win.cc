@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/cp437.h"
 #include "platform/line.h"
 
 namespace line {
@@ -61,24 +62,6 @@ bool ConsoleKeyWaiting(HANDLE h) {
   }
 }
 
-void AppendUtf8(uint32_t cp, std::string* out) {
-  if (cp < 0x80) {
-    out->push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 // One typed character as the door takes it: UTF-8, or its code page 437
 // byte (nothing when 437 has no such character).
 void AppendKey(WCHAR c, std::string* out) {
@@ -93,17 +76,11 @@ void AppendKey(WCHAR c, std::string* out) {
   }
   st.highSurrogate = 0;
   if (st.utf8) {
-    AppendUtf8(cp, out);
+    cp437::AppendUtf8(out, cp);
     return;
   }
-  if (cp < 0x80) {
-    out->push_back(static_cast<char>(cp));
-    return;
-  }
-  char b;
-  BOOL lossy = FALSE;
-  if (cp < 0x10000 && WideCharToMultiByte(437, WC_NO_BEST_FIT_CHARS, &c, 1, &b, 1, nullptr, &lossy) == 1 && !lossy)
-    out->push_back(b);
+  int b = cp437::ByteOf(cp);
+  if (b >= 0) out->push_back(static_cast<char>(b));
 }
 
 Io ReadConsoleKeys(HANDLE h, char* buf, size_t cap, size_t* got) {
