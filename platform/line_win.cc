@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/cp437.h"
@@ -21,6 +22,13 @@ namespace {
 struct LineState {
   bool wsa = false;                  // WSAStartup done
   SOCKET sock = INVALID_SOCKET;      // the socket IsSocket found
+  bool sockAsFile = false;           // Winsock disowns it: talk to the handle (see IsSocket)
+  OVERLAPPED rd{}, wr{};             // the file-mode read in flight, and writes
+  bool reading = false;              // rd is in flight
+  bool readDone = false;             // rd has completed: got bytes in rbuf (0: the end)
+  bool readFailed = false;
+  DWORD got = 0, taken = 0;
+  char rbuf[4096];
   bool raw = false;                  // the console modes below are to be restored
   DWORD inMode = 0, outMode = 0;
   UINT inCP = 0, outCP = 0;
@@ -47,6 +55,83 @@ Io SocketFailure() {
   if (e == WSAEWOULDBLOCK) return Io::Again;
   if (e == WSAEINTR) return Io::Interrupted;
   return Io::Failed;
+}
+
+// ---- the socket as a file handle ----
+// Windows lets a socket's handle be read and written as a file; Wine's
+// Winsock does not know a socket its process inherited (WSAENOTSOCK) but
+// reads and writes the handle. A read is started once and stays in flight
+// across waits, so that a timeout loses no byte.
+HANDLE SockHandle() { return reinterpret_cast<HANDLE>(st.sock); }
+
+void StartRead() {
+  if (st.reading || st.readDone || st.readFailed) return;
+  ResetEvent(st.rd.hEvent);
+  st.rd.Offset = st.rd.OffsetHigh = 0;
+  DWORD n = 0;
+  if (ReadFile(SockHandle(), st.rbuf, sizeof st.rbuf, &n, &st.rd)) {
+    st.got = n;
+    st.taken = 0;
+    st.readDone = true;
+  } else if (GetLastError() == ERROR_IO_PENDING) {
+    st.reading = true;
+  } else {
+    st.readFailed = GetLastError() != ERROR_HANDLE_EOF && GetLastError() != ERROR_BROKEN_PIPE;
+    st.readDone = !st.readFailed;
+    st.got = st.taken = 0;
+  }
+}
+
+// Takes the result of the read in flight once it has come.
+void FinishRead() {
+  DWORD n = 0;
+  st.reading = false;
+  if (GetOverlappedResult(SockHandle(), &st.rd, &n, FALSE)) {
+    st.got = n;
+    st.taken = 0;
+    st.readDone = true;
+  } else {
+    DWORD e = GetLastError();
+    st.readFailed = e != ERROR_HANDLE_EOF && e != ERROR_BROKEN_PIPE;
+    st.readDone = !st.readFailed;
+    st.got = st.taken = 0;
+  }
+}
+
+Io FileSockWait(DWORD slice) {
+  StartRead();
+  if (st.readDone || st.readFailed) return Io::Ok;
+  HANDLE both[2] = {st.rd.hEvent, st.hangUp};
+  DWORD w = WaitForMultipleObjects(st.hangUp ? 2 : 1, both, FALSE, slice);
+  if (w == WAIT_OBJECT_0) {
+    FinishRead();
+    return Io::Ok;
+  }
+  return Io::TimedOut;
+}
+
+Io FileSockRead(char* buf, size_t cap, size_t* got) {
+  if (st.readFailed) return Io::Failed;
+  if (!st.readDone) return Io::Again;
+  if (st.got == 0) return Io::Ended;
+  size_t n = st.got - st.taken < cap ? st.got - st.taken : cap;
+  memcpy(buf, st.rbuf + st.taken, n);
+  st.taken += static_cast<DWORD>(n);
+  if (st.taken >= st.got) st.readDone = false;
+  *got = n;
+  return Io::Ok;
+}
+
+Io FileSockWrite(const char* p, DWORD n, size_t* done) {
+  ResetEvent(st.wr.hEvent);
+  st.wr.Offset = st.wr.OffsetHigh = 0;
+  DWORD w = 0;
+  if (!WriteFile(SockHandle(), p, n, &w, &st.wr)) {
+    if (GetLastError() != ERROR_IO_PENDING || !GetOverlappedResult(SockHandle(), &st.wr, &w, TRUE))
+      return Io::Failed;
+  }
+  *done = w;
+  return Io::Ok;
 }
 
 // Whether the console's queue holds a key that gives a character; other
@@ -136,8 +221,20 @@ bool IsSocket(int fd) {
   SOCKET s = static_cast<SOCKET>(fd);
   int type = 0;
   int len = sizeof type;
-  if (getsockopt(s, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &len) != 0) return false;
+  if (getsockopt(s, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &len) == 0) {
+    st.sock = s;
+    return true;
+  }
+  // An inherited handle that Winsock does not own in this process (Wine):
+  // a socket's handle is of the pipe type, but it is no named pipe.
+  HANDLE h = reinterpret_cast<HANDLE>(s);
+  DWORD flags = 0;
+  if (WSAGetLastError() != WSAENOTSOCK || GetFileType(h) != FILE_TYPE_PIPE || GetNamedPipeInfo(h, &flags, nullptr, nullptr, nullptr))
+    return false;
   st.sock = s;
+  st.sockAsFile = true;
+  st.rd.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  st.wr.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   return true;
 }
 
@@ -185,6 +282,7 @@ void RestoreTerminal() {
 Io WriteSome(int fd, const char* p, size_t n, size_t* done) {
   *done = 0;
   int chunk = n > 0x10000 ? 0x10000 : static_cast<int>(n);
+  if (IsSock(fd) && st.sockAsFile) return FileSockWrite(p, static_cast<DWORD>(chunk), done);
   if (IsSock(fd)) {
     int w = send(st.sock, p, chunk, 0);
     if (w == SOCKET_ERROR) return SocketFailure();
@@ -204,6 +302,11 @@ Io WaitReadable(int fd, int ms) {
     DWORD spent = GetTickCount() - start;
     if (ms >= 0 && spent >= static_cast<DWORD>(ms)) return Io::TimedOut;
     DWORD slice = ms < 0 || static_cast<DWORD>(ms) - spent > kSliceMs ? kSliceMs : static_cast<DWORD>(ms) - spent;
+    if (IsSock(fd) && st.sockAsFile) {
+      Io io = FileSockWait(slice);
+      if (io != Io::TimedOut) return io;
+      continue;
+    }
     if (IsSock(fd)) {
       fd_set set;
       FD_ZERO(&set);
@@ -239,7 +342,7 @@ Io WaitReadable(int fd, int ms) {
 }
 
 Io WaitWritable(int fd, int ms) {
-  if (!IsSock(fd)) return Io::Ok;  // console and pipe writes block
+  if (!IsSock(fd) || st.sockAsFile) return Io::Ok;  // these writes block
   fd_set set;
   FD_ZERO(&set);
   FD_SET(st.sock, &set);
@@ -252,6 +355,7 @@ Io WaitWritable(int fd, int ms) {
 Io ReadSome(int fd, char* buf, size_t cap, size_t* got) {
   *got = 0;
   int chunk = cap > 0x10000 ? 0x10000 : static_cast<int>(cap);
+  if (IsSock(fd) && st.sockAsFile) return FileSockRead(buf, cap, got);
   if (IsSock(fd)) {
     int n = recv(st.sock, buf, chunk, 0);
     if (n == SOCKET_ERROR) return SocketFailure();
@@ -271,6 +375,8 @@ Io ReadSome(int fd, char* buf, size_t cap, size_t* got) {
   return Io::Ok;
 }
 
+// (A socket that Winsock disowns cannot be shut down from here: the BBS
+// drops the line when the door has ended.)
 void Shutdown(int fd) {
   if (IsSock(fd)) shutdown(st.sock, SD_BOTH);
 }
@@ -278,7 +384,12 @@ void Shutdown(int fd) {
 // Lets go of this process's handle only: the BBS keeps its own.
 void Close(int fd) {
   if (!IsSock(fd)) return;
-  closesocket(st.sock);
+  if (st.sockAsFile) {
+    CancelIo(SockHandle());
+    CloseHandle(SockHandle());
+  } else {
+    closesocket(st.sock);
+  }
   st.sock = INVALID_SOCKET;
 }
 

@@ -26,3 +26,13 @@ need_build_tools() {
     install_packages cmake ninja-build g++
   fi
 }
+
+# Wine for the Windows builds: a prefix of the project's own under build/
+# (made on first use, a matter of seconds), quiet, and without the prompts
+# for Mono and Gecko, which the programs never need.
+use_wine() {
+  export WINEPREFIX="${WINEPREFIX:-$root/build/wine}"
+  export WINEDEBUG="${WINEDEBUG:--all}"
+  export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+  mkdir -p "$WINEPREFIX"
+}
