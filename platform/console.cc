@@ -1,24 +1,46 @@
-// The maintenance console (console.h); whether standard output is a terminal
-// is the one thing each system answers (console_posix.cc, console_win.cc).
+// The maintenance console (console.h); whether standard output is a terminal,
+// and whether it takes UTF-8, each system answers (console_posix.cc,
+// console_win.cc).
 #include "platform/console.h"
 
 #include <cstdio>
 
 #include "platform/console_internal.h"
+#include "platform/cp437.h"
 
 namespace console {
 
 namespace {
 int tty = -1;
+bool utf8 = false;  // the terminal takes UTF-8
 int current = -1;
 
 void Raw(const std::string& s) {
   fwrite(s.data(), 1, s.size(), stdout);
 }
+
+bool DrivesTheTerminal(unsigned char c) {
+  return c == '\a' || c == '\b' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == 0x1B;
+}
+
+void Text(const std::string& cp437) {
+  if (!utf8) {
+    Raw(cp437);
+    return;
+  }
+  std::string out;
+  for (char ch : cp437) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (DrivesTheTerminal(c)) out.push_back(ch);
+    else cp437::AppendUtf8(&out, cp437::kUnicode[c]);
+  }
+  Raw(out);
+}
 }  // namespace
 
 void Init() {
   tty = detail::SetUpOutput() ? 1 : 0;
+  utf8 = tty == 1 && detail::TerminalTakesUtf8();
   current = -1;
 }
 
@@ -37,10 +59,10 @@ void Colour(int c) {
   Raw(buf);
 }
 
-void Print(const std::string& text) { Raw(text); }
+void Print(const std::string& text) { Text(text); }
 
 void PrintLine(const std::string& text) {
-  Raw(text);
+  Text(text);
   Raw("\n");
 }
 

@@ -7,5 +7,8 @@ namespace console::detail {
 // in LF as on POSIX, the console shows ANSI sequences); true when it is a
 // terminal that shows them.
 bool SetUpOutput();
+// Whether that terminal shows UTF-8 (else it takes the code page 437 bytes
+// as they are).
+bool TerminalTakesUtf8();
 
 }  // namespace console::detail

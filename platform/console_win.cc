@@ -22,4 +22,8 @@ bool detail::SetUpOutput() {
          SetConsoleMode(out, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
 }
 
+// A console in code page 65001 shows UTF-8; in 437 (or the OEM code page of
+// the machine) it takes the bytes as they are.
+bool detail::TerminalTakesUtf8() { return GetConsoleOutputCP() == CP_UTF8; }
+
 }  // namespace console

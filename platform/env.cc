@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/env.h"
@@ -79,6 +80,35 @@ std::mt19937 rng(12345);
 
 }  // namespace
 
+// ---- temporary files of replacements ----
+
+namespace {
+std::vector<std::string> pendingTemps;
+
+void RemovePendingTemps() {
+  for (const std::string& t : pendingTemps) detail::RemoveQuietly(t);
+  pendingTemps.clear();
+}
+}  // namespace
+
+void detail::KeepTemp(const std::string& temp) {
+  static bool hooked = false;
+  if (!hooked) {
+    hooked = true;
+    atexit(RemovePendingTemps);
+  }
+  pendingTemps.push_back(temp);
+}
+
+void detail::ForgetTemp(const std::string& temp) {
+  for (size_t i = 0; i < pendingTemps.size(); ++i) {
+    if (pendingTemps[i] == temp) {
+      pendingTemps.erase(pendingTemps.begin() + static_cast<long>(i));
+      return;
+    }
+  }
+}
+
 // ---- record files ----
 
 bool IsOpen(const File& f) { return f.fd >= 0; }
@@ -136,7 +166,7 @@ int ReadLine(TextIn& t, std::string* line) {
       if (t.pos < t.buf.size() && t.buf[t.pos] == '\n') ++t.pos;
       return kOk;
     }
-    line->push_back(c);
+    if (line->size() < kMaxLineBytes) line->push_back(c);
   }
 }
 
@@ -179,7 +209,7 @@ int ReadItem(TextIn& t, std::string* item) {
       if (t.pos < t.buf.size() && t.buf[t.pos] == '\n') ++t.pos;
       break;
     }
-    item->push_back(c);
+    if (item->size() < kMaxLineBytes) item->push_back(c);
   }
   while (!item->empty() && (item->back() == ' ' || item->back() == '\t')) item->pop_back();
   return kOk;

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/env.h"
 #include "platform/env_internal.h"
@@ -19,6 +20,14 @@ namespace env {
 using detail::Inject;
 
 namespace {
+
+std::string lastFailed;
+bool lastNotAFile = false;
+
+void NotAFile(const std::string& path) {
+  lastFailed = path;
+  lastNotAFile = true;
+}
 
 HANDLE H(int fd) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(fd)); }
 int Fd(HANDLE h) { return static_cast<int>(reinterpret_cast<intptr_t>(h)); }
@@ -91,15 +100,23 @@ int SetSize(HANDLE h, int64_t size, const std::string& path) {
 // Opens with every share mode: other nodes, the maintenance utility and the
 // sysop's tools may read, write, rename and delete while a door has a file
 // open, as on POSIX. Only regular files are taken.
-int OpenHandle(const std::string& path, DWORD access, DWORD disposition, HANDLE* out) {
+// `devices`: a device (NUL, CON ...) is taken too, as a text output may be.
+int OpenHandle(const std::string& path, DWORD access, DWORD disposition, HANDLE* out, bool devices = false) {
   *out = INVALID_HANDLE_VALUE;
   if (path.empty()) return kErrBadName;
   HANDLE h = CreateFileW(Wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return LastError(path);
-  if (GetFileType(h) != FILE_TYPE_DISK) {
+  if (h == INVALID_HANDLE_VALUE) {
+    int rc = LastError(path);
+    DWORD a = GetFileAttributesW(Wide(path).c_str());
+    if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) NotAFile(path);
+    return rc;
+  }
+  DWORD type = GetFileType(h);
+  if (type != FILE_TYPE_DISK && !(devices && type == FILE_TYPE_CHAR)) {
     CloseHandle(h);
-    return kErrAccess;  // a device (CON, NUL, COM1 ...) or a pipe
+    NotAFile(path);
+    return kErrAccess;  // a pipe, or a device where a data file belongs
   }
   *out = h;
   return kOk;
@@ -137,7 +154,14 @@ int WriteAll(HANDLE h, const char* p, size_t len, int64_t offset, const std::str
 
 // One table for the whole room: Win32 errors by their condition, and the C
 // runtime's errno through the Win32 error of the same condition.
+const std::string& FailedPath() { return lastFailed; }
+bool FailedNotAFile() { return lastNotAFile; }
+
 int MapWinError(unsigned long err, const std::string& path) {
+  if (err != ERROR_SUCCESS && !path.empty()) {
+    lastFailed = path;
+    lastNotAFile = false;
+  }
   switch (err) {
     case ERROR_SUCCESS:
       return kOk;
@@ -300,6 +324,37 @@ int WriteRecord(const File& f, long recno, size_t reclen, const void* buf) {
   return kOk;
 }
 
+int LockWithin(File& f, Lock lock, double seconds) {
+  if (f.fd < 0) return kErrBadFileMode;
+  if (Inject()) return MapErrno(errno, f.path);
+  const double until = MonotonicSeconds() + seconds;
+  for (;;) {
+    int rc = LockFile(H(f.fd), lock);
+    if (rc != kErrLocked || MonotonicSeconds() >= until) return rc;
+    SleepSeconds(0.005);
+  }
+}
+
+int Unlock(File& f) {
+  if (f.fd < 0) return kErrBadFileMode;
+  OVERLAPPED ov = At(kLockOffset);
+  if (!UnlockFileEx(H(f.fd), 0, 1, 0, &ov)) return LastError(f.path);
+  return kOk;
+}
+
+int AppendAt(const File& f, int64_t end, const std::string& bytes) {
+  if (f.fd < 0) return kErrBadFileMode;
+  if (Inject()) return MapErrno(errno, f.path);
+  int rc = WriteAll(H(f.fd), bytes.data(), bytes.size(), end, f.path);
+  // On the disk (or the file server) before the lock goes.
+  if (rc == kOk) {
+    if (Inject()) rc = MapErrno(errno, f.path);
+    else if (!FlushFileBuffers(H(f.fd))) rc = LastError(f.path);
+  }
+  if (rc != kOk) SetSize(H(f.fd), end, f.path);  // else the next append cuts the torn tail (scores/)
+  return rc;
+}
+
 int Truncate(const File& f, int64_t size) {
   if (f.fd < 0) return kErrBadFileMode;
   if (Inject()) return MapErrno(errno, f.path);
@@ -346,39 +401,138 @@ void CloseTextIn(TextIn& t) {
   t.pending = kOk;
 }
 
-int CreateTextOut(TextOut& t, const std::string& path) {
-  t.fd = -1;
-  t.path = path;
-  if (path.empty()) return kErrBadName;
-  if (Inject()) return MapErrno(errno, path);
+namespace {
+
+// The open of CreateTextOut, without its fault injection: a file emptied in
+// place, or a device (NUL) written as it is. `one_writer`: emptied only
+// once this process holds the file's lock (waiting a few seconds at most).
+int OpenTextOutInPlace(TextOut& t, const std::string& path, bool one_writer = false) {
   HANDLE h;
-  int rc = OpenHandle(path, GENERIC_WRITE, OPEN_ALWAYS, &h);
-  if (rc == kOk) rc = SetSize(h, 0, path);
-  if (rc != kOk) {
-    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    return rc;
+  int rc = OpenHandle(path, GENERIC_WRITE, OPEN_ALWAYS, &h, true);
+  if (rc != kOk) return rc;
+  if (GetFileType(h) == FILE_TYPE_DISK) {
+    if (one_writer) {
+      for (double until = MonotonicSeconds() + 10; LockFile(h, Lock::Exclusive) == kErrLocked && MonotonicSeconds() < until;)
+        SleepSeconds(0.005);
+    }
+    rc = SetSize(h, 0, path);
+    if (rc != kOk) {
+      CloseHandle(h);
+      return rc;
+    }
   }
   t.fd = Fd(h);
   return kOk;
 }
 
+}  // namespace
+
+int CreateTextOut(TextOut& t, const std::string& path) {
+  t = TextOut{};
+  t.path = path;
+  if (path.empty()) return kErrBadName;
+  if (Inject()) return MapErrno(errno, path);
+  return OpenTextOutInPlace(t, path);
+}
+
+int ReplaceTextOut(TextOut& t, const std::string& path) {
+  t = TextOut{};
+  t.path = path;
+  if (path.empty()) return kErrBadName;
+  if (Inject()) return MapErrno(errno, path);
+  const std::string target = FinalTarget(path);
+  DWORD a = GetFileAttributesW(Wide(target).c_str());
+  const bool exists = a != INVALID_FILE_ATTRIBUTES;
+  if (exists && (a & FILE_ATTRIBUTE_DIRECTORY)) {
+    NotAFile(path);
+    return kErrAccess;
+  }
+  if (exists) {
+    // A device (NUL) is written as it is.
+    HANDLE h;
+    if (OpenHandle(target, 0, OPEN_EXISTING, &h, true) == kOk) {
+      bool device = GetFileType(h) == FILE_TYPE_CHAR;
+      CloseHandle(h);
+      if (device) return OpenTextOutInPlace(t, path);
+    }
+  }
+  // One name per process: two writers never share a temporary file.
+  const std::string temp = target + "." + std::to_string(GetCurrentProcessId()) + ".new";
+  DeleteFileW(Wide(temp).c_str());
+  HANDLE h;
+  int rc = OpenHandle(temp, GENERIC_WRITE, CREATE_NEW, &h);
+  if (rc == kErrAccess && exists) {
+    // A folder we may not create files in, but a bulletin we may write:
+    // rewritten in place, one writer at a time under the file's lock.
+    return OpenTextOutInPlace(t, path, true);
+  }
+  if (rc != kOk) {
+    lastFailed = path;
+    return rc;
+  }
+  detail::KeepTemp(temp);
+  t.fd = Fd(h);
+  t.target = target;
+  t.temp = temp;
+  return kOk;
+}
+
+int RemoveStaleReplacements(const std::string& path, double seconds) {
+  const std::string target = FinalTarget(path);
+  size_t slash = target.find_last_of("/\\");
+  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  WIN32_FIND_DATAW fd;
+  HANDLE find = FindFirstFileW(Wide(target + ".*.new").c_str(), &fd);
+  if (find == INVALID_HANDLE_VALUE) return 0;
+  FILETIME nowFt;
+  GetSystemTimeAsFileTime(&nowFt);
+  auto ticks = [](const FILETIME& f) { return (static_cast<uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime; };
+  int removed = 0;
+  do {
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    std::wstring wname = fd.cFileName;
+    std::string name(wname.begin(), wname.end());  // our own names are ASCII past the base
+    // base + "." + a process number + ".new", as ReplaceTextOut names them.
+    if (name.size() <= base.size() + 5) continue;
+    const std::string digits = name.substr(base.size() + 1, name.size() - base.size() - 5);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    double age = static_cast<double>(ticks(nowFt) - ticks(fd.ftLastWriteTime)) / 1e7;
+    if (age < seconds) continue;
+    if (DeleteFileW((Wide(folder) + wname).c_str())) ++removed;
+  } while (FindNextFileW(find, &fd));
+  FindClose(find);
+  return removed;
+}
+
 int WriteTextOut(TextOut& t, const std::string& bytes) {
   if (t.fd < 0) return kErrBadFileMode;
-  if (Inject()) return MapErrno(errno, t.path);
-  return WriteAll(H(t.fd), bytes.data(), bytes.size(), -1, t.path);
+  int rc = Inject() ? MapErrno(errno, t.path) : WriteAll(H(t.fd), bytes.data(), bytes.size(), -1, t.path);
+  if (rc != kOk) t.failed = true;
+  return rc;
 }
 
 int CloseTextOut(TextOut& t) {
   if (t.fd < 0) return kOk;
   HANDLE h = H(t.fd);
   t.fd = -1;
+  int rc = kOk;
   if (Inject()) {
-    int saved = errno;
+    rc = MapErrno(errno, t.path);
     CloseHandle(h);
-    return MapErrno(saved, t.path);
+  } else if (!CloseHandle(h)) {
+    rc = LastError(t.path);
   }
-  if (!CloseHandle(h)) return LastError(t.path);
-  return kOk;
+  if (t.temp.empty()) return rc;
+  // A replacement goes into place whole, or not at all.
+  if (rc == kOk && !t.failed) {
+    if (Inject()) rc = MapErrno(errno, t.path);
+    else rc = RenameReplace(t.temp, t.target);
+  }
+  if (rc != kOk || t.failed) DeleteFileW(Wide(t.temp).c_str());
+  detail::ForgetTemp(t.temp);
+  t.temp.clear();
+  return t.failed ? kOk : rc;
 }
 
 int AppendText(const std::string& path, const std::string& bytes) {
@@ -403,6 +557,14 @@ int AppendText(const std::string& path, const std::string& bytes) {
 
 // ---- names ----
 
+namespace {
+// A name of its own for a file on its way out, beside `path`.
+std::wstring AsideName(const std::wstring& path) {
+  static unsigned n = 0;
+  return path + L".~" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++n);
+}
+}  // namespace
+
 // A file that is still open somewhere (the maintenance holds the games it
 // removes) is only marked for deletion on Windows, and keeps its name until
 // the last handle goes: the next game renamed to that number would find it
@@ -411,8 +573,7 @@ int Remove(const std::string& path) {
   if (path.empty()) return kErrBadName;
   if (Inject()) return MapErrno(errno, path);
   std::wstring name = Wide(path);
-  static unsigned removed = 0;
-  std::wstring gone = name + L".~" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++removed);
+  std::wstring gone = AsideName(name);
   if (!MoveFileExW(name.c_str(), gone.c_str(), 0)) {
     // A file that cannot move (a read-only folder, another drive's rules)
     // is still deleted in place when the system lets it.
@@ -434,6 +595,57 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
   return MapWinError(err, err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS ? to : from);
 }
 
+
+// Windows refuses to replace a file that is open anywhere, even with every
+// share mode (the maintenance holds the old index to the end): such a file
+// first moves aside, the new one takes its name, and the old one goes when
+// its last handle does. A reader that holds the old file without sharing
+// even that (a BBS showing the bulletin) keeps it in place for a moment:
+// tried again for up to two seconds.
+int RenameReplace(const std::string& from, const std::string& to) {
+  if (from.empty() || to.empty()) return kErrBadName;
+  if (Inject()) return MapErrno(errno, to);
+  const std::wstring wfrom = Wide(from), wto = Wide(to);
+  const double until = MonotonicSeconds() + 2;
+  for (;;) {
+    if (MoveFileExW(wfrom.c_str(), wto.c_str(), MOVEFILE_REPLACE_EXISTING)) return kOk;
+    DWORD err = GetLastError();
+    if (err == ERROR_ACCESS_DENIED) {
+      const std::wstring aside = AsideName(wto);
+      if (MoveFileExW(wto.c_str(), aside.c_str(), 0)) {
+        if (MoveFileExW(wfrom.c_str(), wto.c_str(), 0)) {
+          DeleteFileW(aside.c_str());
+          return kOk;
+        }
+        err = GetLastError();
+        MoveFileExW(aside.c_str(), wto.c_str(), 0);  // the old file back in place
+      }
+    }
+    if ((err != ERROR_SHARING_VIOLATION && err != ERROR_ACCESS_DENIED) || MonotonicSeconds() >= until)
+      return MapWinError(err, to);
+    SleepSeconds(0.02);
+  }
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  BY_HANDLE_FILE_INFORMATION ia, ib;
+  auto info = [](const std::string& p, BY_HANDLE_FILE_INFORMATION* i) {
+    HANDLE h = CreateFileW(Wide(p).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bool ok = GetFileInformationByHandle(h, i);
+    CloseHandle(h);
+    return ok;
+  };
+  if (!info(a, &ia) || !info(b, &ib)) return false;
+  return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
+         ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
+// Windows follows a link itself when the file is opened, and a replacement
+// written beside a link replaces the link: the path is taken as it is.
+std::string FinalTarget(const std::string& path) { return path; }
+
 bool Exists(const std::string& path) {
   return !path.empty() && GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -448,6 +660,8 @@ bool FolderWritable(const std::string& path) {
   CloseHandle(h);
   return true;
 }
+
+void detail::RemoveQuietly(const std::string& path) { DeleteFileW(Wide(path).c_str()); }
 
 // ---- clock ----
 

@@ -24,19 +24,27 @@ bool IsSocket(int fd);
 // no CR translation), keeping its settings for RestoreTerminal. False when
 // `fd` is no terminal.
 bool MakeRaw(int fd);
-// Gives the terminal its settings back; nothing when it was not made raw.
+// Makes writes to `fd` (a pipe or terminal) return at once instead of
+// waiting for the reader, keeping its flags for RestoreTerminal, so that a
+// door can give up on a caller who stops reading. (Windows: nothing; its
+// console and pipe writes wait.) Sockets are left alone:
+// the BBS may share them, and SendSome never waits on them anyway.
+void MakeNonBlocking(int fd);
+// Gives the terminal its settings and a descriptor made non-blocking its
+// flags back (also at exit); nothing when neither was changed.
 void RestoreTerminal();
 // Tells a terminal made raw which character set the door's bytes are in
 // (and its keys are wanted in): code page 437, or UTF-8 when `utf8`. A
 // Windows console takes it as its code page; a POSIX terminal keeps the
 // setting it has, so there this does nothing.
 void SetTerminalCharset(bool utf8);
-// Whether the door negotiates echo and character mode on a telnet socket it
-// is handed. A Windows BBS hands over a connection it has negotiated itself
-// and whose state it keeps, so there the door sends no negotiation.
-extern const bool kNegotiateTelnet;
 
+// Writes what `fd` takes now. Waits only when `fd` blocks (see
+// MakeNonBlocking); Io::Again when nothing could be written.
 Io WriteSome(int fd, const char* p, size_t n, size_t* done);
+// The same on a socket, never waiting and never raising SIGPIPE, whatever
+// the socket's own flags.
+Io SendSome(int fd, const char* p, size_t n, size_t* done);
 // Waits until `fd` can be read or written; ms < 0 waits for ever.
 Io WaitReadable(int fd, int ms);
 Io WaitWritable(int fd, int ms);

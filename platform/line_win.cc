@@ -209,10 +209,9 @@ void AtExit() { RestoreTerminal(); }
 
 }  // namespace
 
-const bool kNegotiateTelnet = false;
-
 bool IsSocket(int fd) {
-  if (fd <= 0) return false;
+  if (fd <= 1) return false;  // standard input and output
+  if (IsSock(fd)) return true;
   if (!st.wsa) {
     WSADATA data;
     if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
@@ -293,6 +292,25 @@ Io WriteSome(int fd, const char* p, size_t n, size_t* done) {
   if (!WriteFile(Out(), p, static_cast<DWORD>(chunk), &w, nullptr)) return Io::Failed;
   *done = w;
   return Io::Ok;
+}
+
+// Standard output waits for its reader; so do the writes below.
+void MakeNonBlocking(int) {}
+
+// Only what the socket takes at once: a caller who stops reading never
+// holds the door in a write.
+Io SendSome(int fd, const char* p, size_t n, size_t* done) {
+  *done = 0;
+  if (!IsSock(fd)) return Io::Failed;
+  if (st.sockAsFile) return WriteSome(fd, p, n, done);
+  fd_set set;
+  FD_ZERO(&set);
+  FD_SET(st.sock, &set);
+  timeval now{0, 0};
+  int rc = select(0, nullptr, &set, nullptr, &now);
+  if (rc == SOCKET_ERROR) return SocketFailure();
+  if (rc == 0) return Io::Again;
+  return WriteSome(fd, p, n, done);
 }
 
 Io WaitReadable(int fd, int ms) {

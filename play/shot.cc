@@ -30,14 +30,16 @@ void CountShot() {
   Game.GameChanged = 1;
 }
 
-// Marks the game over and leaves it through the one leave path, which saves
-// the record before the result goes to the score file.
-void EndGame(const std::string& next, const std::string& result_line) {
+// Marks the game over, owing the result of `outcome` (none for a game
+// nobody joined), and leaves it through the one leave path, which saves the
+// record before the result goes to the score file.
+void EndGame(const std::string& next, Outcome outcome) {
   Game.GameOver = 1;
   Game.GameStatus = 4;
   Game.GameChanged = 1;
+  if (outcome != Outcome::None) OweResult(Game, outcome, env::Now());
   Index.Entry[Game.GameNumber].Next = next;
-  LeaveGame(result_line);
+  LeaveGame();
 }
 
 // The caller has just hit the last hole of his opponent's fleet. The
@@ -55,7 +57,7 @@ void WinGame() {
   Say("This is how the ships were placed in the game", kWhite);
   DoorPause();
   EndGame(Game.PlayerNumber == 1 ? "W-1" : "W-2",
-          OwnName() + " sank all of " + loser + "'s Broadsides on " + env::DateText());
+          Game.PlayerNumber == 1 ? Outcome::OneSankTwo : Outcome::TwoSankOne);
   Blank();
 }
 
@@ -111,10 +113,8 @@ bool GiveUp() {
     return false;
   }
   // A game nobody has joined has no winner to record.
-  std::string result;
-  if (OpponentName() != "**") {
-    result = OpponentName() + " won the game Vs. " + OwnName() + " by default on " + env::DateText();
-  }
-  EndGame("DEL", result);
+  Outcome outcome = Outcome::None;
+  if (OpponentName() != "**") outcome = Game.PlayerNumber == 1 ? Outcome::TwoByDefault : Outcome::OneByDefault;
+  EndGame("DEL", outcome);
   return true;
 }
