@@ -35,4 +35,6 @@ use_wine() {
   export WINEDEBUG="${WINEDEBUG:--all}"
   export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
   mkdir -p "$WINEPREFIX"
+  # Made once, before programs start side by side and would race to make it.
+  [ -f "$WINEPREFIX/system.reg" ] || wineboot --init >/dev/null 2>&1 || true
 }
