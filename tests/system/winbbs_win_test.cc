@@ -24,12 +24,16 @@ double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+th::Env WithTestNow(th::Env env) {
+  env["SALVO_TEST_NOW"] = th::kTestNow;
+  return env;
+}
+
 // One caller's visit: winbbs for the node, and the caller's end of the line.
 class Visit {
  public:
-  Visit(const th::TempDir& dir, const std::string& name)
-      : bbs_({kWinbbs, th::SalvoBin(), dir.path(), "node-" + name, name}, dir.path(),
-             {{"SALVO_TEST_NOW", th::kTestNow}}) {
+  Visit(const th::TempDir& dir, const std::string& name, th::Env env = {})
+      : bbs_({kWinbbs, th::SalvoBin(), dir.path(), "node-" + name, name}, dir.path(), WithTestNow(env)) {
     WSADATA wsa;
     WSAStartup(MAKEWORD(2, 2), &wsa);
     if (!bbs_.WaitFor("\n", 30)) return;
@@ -154,6 +158,24 @@ TEST_F(WindowsBbs, ADroppedLineEndsTheDoorAndLosesNothingSaved) {
   v.Hang();
   EXPECT_EQ(v.End(), 3) << v.bbs();
   EXPECT_EQ(th::ReadFile(dir / "SALVO.001"), games::RecordBytes(g));
+}
+
+// A caller who types nothing is warned, then sent back to the BBS; what he
+// typed before the warning still counts (no byte is lost across the waits).
+TEST_F(WindowsBbs, NoKeysWarnsThenEndsTheVisit) {
+  Visit v(dir, "ALICE", {{"SALVO_TEST_IDLE_WARN", "1"}, {"SALVO_TEST_IDLE_END", "2"}});
+  ASSERT_TRUE(v.connected()) << v.bbs();
+  v.Type(games::kLogOn);
+  ASSERT_TRUE(v.WaitFor(games::kMenuPrompt)) << v.seen();
+  v.Type("L");
+  ASSERT_TRUE(v.WaitFor("Are you still there?", 10)) << v.seen();
+  v.Type("\r");
+  ASSERT_TRUE(v.WaitFor("Game Status as of ", 10)) << v.seen();
+  ASSERT_TRUE(v.WaitFor("No key for five minutes", 10)) << v.seen();
+  EXPECT_EQ(v.End(), 5) << v.bbs();
+  EXPECT_TRUE(v.WaitFor(kBack)) << v.seen();
+  EXPECT_NE(th::StripAnsi(v.seen()).find("Are you still there?  The door ends in one minute without a key."),
+            std::string::npos);
 }
 
 // Two nodes at once on one data folder: while ALICE's door holds the game
