@@ -2,20 +2,13 @@
 // POSIX, shown by the console's own terminal (virtual-terminal mode). A
 // console without that mode (before Windows 10) counts as no terminal and
 // gets the text without escape sequences, as a file does.
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
-
-#include <cstdio>
 
 #include "platform/console_internal.h"
 
 namespace console {
 
 bool detail::SetUpOutput() {
-  // The text already carries the line ends it wants (the report's CR LF
-  // goes to the log; the console takes LF as a new line).
-  _setmode(_fileno(stdout), _O_BINARY);
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;
   return out != INVALID_HANDLE_VALUE && GetConsoleMode(out, &mode) &&

@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include <errno.h>
+#include <fcntl.h>
+#include <io.h>
 
 #include <cstdio>
 #include <cstring>
@@ -18,6 +20,19 @@
 namespace env {
 
 using detail::Inject;
+
+namespace {
+// Standard input, output and error in binary mode, before anything is read
+// or written: the programs write their line ends themselves (CR LF to
+// callers and in files, LF on the console as on POSIX), and the C runtime
+// must add no CR before an LF nor take one away.
+const bool binaryStdio = [] {
+  _setmode(0, _O_BINARY);
+  _setmode(1, _O_BINARY);
+  _setmode(2, _O_BINARY);
+  return true;
+}();
+}  // namespace
 
 namespace {
 

@@ -36,7 +36,9 @@ void ShowMessageWillBeSeen() {
   Say("Your message will be seen by your opponent when he/she plays next.", kGreen);
 }
 
-// A waiting message of more than two characters is shown once, then gone.
+// A waiting message of more than two characters is shown once, then gone:
+// gone from the disk too before the caller is asked anything, and a reply
+// is on disk before he is told it will be seen.
 void DeliverMessage() {
   std::string& waiting = MessageForCaller();
   if (waiting.size() <= 2) return;
@@ -47,7 +49,8 @@ void DeliverMessage() {
   Say(waiting);
   Say(rule);
   waiting = kNoMessage;
-  Game.GameChanged = 1;
+  NoteChange();
+  SaveTurn();
 
   char answer = FirstUpper(Ask("Would you like to reply to this now (Y/n) ? ", kCyan));
   if (answer != '\0' && answer != 'Y') return;
@@ -55,18 +58,24 @@ void DeliverMessage() {
   Say("This will be a Private one-line message for " + OpponentName(), kBlue);
   std::string reply = ReadMessageLine();
   // An empty reply keeps whatever the caller left before.
-  if (!reply.empty()) MessageForOpponent() = reply;
+  if (!reply.empty()) {
+    MessageForOpponent() = reply;
+    NoteChange();
+    SaveTurn();
+  }
   ShowMessageWillBeSeen();
   DoorPause();
 }
 
-// L: an empty line takes back a message left earlier.
+// L: an empty line takes back a message left earlier. Saved before the
+// caller is told it will be seen.
 void LeaveMessage() {
   Blank();
   SayPieces({{"This will be a Private one-line message for ", kBlue}, {OpponentName(), kGreen}});
   std::string message = ReadMessageLine();
   MessageForOpponent() = message.empty() ? kNoMessage : message;
-  Game.GameChanged = 1;
+  NoteChange();
+  SaveTurn();
   ShowMessageWillBeSeen();
 }
 
@@ -88,9 +97,9 @@ void ShowGuesses() {
 // True when the caller took a seat; otherwise he has been told and the file
 // is closed.
 bool TakeSeat() {
-  if (App.CallerName == Game.Player1Name) {
+  if (IsCaller(Game.Player1Name)) {
     Game.PlayerNumber = 1;
-  } else if (App.CallerName == Game.Player2Name) {
+  } else if (IsCaller(Game.Player2Name)) {
     Game.PlayerNumber = 2;
   } else {
     Say("You are not a player in this game!", kRed, kBell);
@@ -125,7 +134,7 @@ bool MyTurn() {
 NextStep MakeMove() {
   if (!ChooseGame()) return NextStep::MenuScreen;
   SayPart("Loading Game information .");
-  if (!OpenAndLoadGame(GameOpen::ForTurn)) return NextStep::MenuScreen;
+  if (OpenAndLoadGame(GameOpen::ForTurn) != GameLoad::Loaded) return NextStep::MenuScreen;
   // A result left owed by a visit that was cut off is given now.
   if (Game.GameOver == 1) SettleResult(false);
   if (!TakeSeat()) return NextStep::CommandPrompt;

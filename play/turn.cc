@@ -46,19 +46,31 @@ static bool EntryFollowsRecord() {
          e.Guesses != before.Guesses;
 }
 
+void NoteChange() {
+  Game.GameChanged = 1;
+  Game.Unsaved = 1;
+}
+
 // The record goes first, finished and owing its result, then its index
 // entry, then the result: a game that is over on disk can never be
 // finished a second time, and a result that did not make it (a full disk,
 // a dropped door) is still owed by the record, to be given by the next
 // visit or the maintenance run. So each finished game gets its one result.
-void LeaveGame() {
+void SaveTurn(bool just_finished) {
+  SaveGame();
+  EntryFollowsRecord();
+  WriteIndexEntry();
+  Game.Unsaved = 0;
+  SettleResult(just_finished);
+}
+
+void LeaveGame(bool just_finished) {
   if (Game.GameChanged == 1) {
     Blank();
     SayPart("Saving your game information .");
-    SaveGame();
-    EntryFollowsRecord();
-    WriteIndexEntry();
-    SettleResult(true);
+  }
+  if (Game.Unsaved == 1) {
+    SaveTurn(just_finished);
   } else if (EntryFollowsRecord()) {
     WriteIndexEntry();
   }

@@ -13,7 +13,7 @@
 namespace {
 
 bool Joinable(const IndexEntry& e) {
-  return e.Next == "---" && e.Player1 != App.CallerName && e.Player2 != App.CallerName;
+  return e.Next == "---" && !IsCaller(e.Player1) && !IsCaller(e.Player2);
 }
 
 }  // namespace
@@ -35,12 +35,12 @@ NextStep JoinGame() {
 
   Blank();
   SayPart("Loading Game information .", kGreen);
-  if (!OpenAndLoadGame(GameOpen::ForTurn)) return NextStep::MenuScreen;
+  if (OpenAndLoadGame(GameOpen::ForTurn) != GameLoad::Loaded) return NextStep::MenuScreen;
   // The offer came from the index as last read: another node may have
   // joined this game since, or a maintenance run may have given its number
   // to another game, perhaps the caller's own. Its record, now held
   // locked, decides.
-  if (Game.GameStatus != 0 || Game.Player2Name != "**" || Game.Player1Name == App.CallerName) {
+  if (Game.GameStatus != 0 || Game.Player2Name != "**" || IsCaller(Game.Player1Name)) {
     Blank();
     Say("Sorry, somebody is already in that game.  Try again later!", kInForce, kBell);
     CloseGameFile();

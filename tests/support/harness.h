@@ -4,9 +4,16 @@
 
 #include <sys/types.h>
 
+#include <csignal>
 #include <map>
 #include <string>
 #include <vector>
+
+// Windows has no SIGKILL; Child::Kill ends a child there at once whatever
+// the signal, so tests that kill a door name it the same way on both.
+#if defined(_WIN32) && !defined(SIGKILL)
+#define SIGKILL 9
+#endif
 
 namespace th {
 
