@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <iconv.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -24,6 +25,7 @@ struct Faults {
   long nth = 0;
   int err = 0;
   long count = 0;
+  long kill_nth = 0;
 };
 Faults faults;
 
@@ -46,6 +48,7 @@ void LoadFaults() {
   faults.loaded = true;
   if (const char* n = getenv("SALVO_FAIL_NTH")) faults.nth = atol(n);
   if (const char* e = getenv("SALVO_FAIL_ERRNO")) faults.err = atoi(e);
+  if (const char* k = getenv("SALVO_KILL_NTH")) faults.kill_nth = atol(k);
   if (faults.err == 0) faults.err = EIO;
   countFile = getenv("SALVO_COUNT_FILE");
   if (countFile && *countFile) atexit(WriteCount);
@@ -57,6 +60,8 @@ bool Inject() {
 #ifdef SALVO_TESTING
   LoadFaults();
   ++faults.count;
+  // A crash at a chosen file operation, as a power cut would have it.
+  if (faults.kill_nth > 0 && faults.count == faults.kill_nth) raise(SIGKILL);
   if (faults.nth > 0 && faults.count == faults.nth) {
     errno = faults.err;
     return true;
@@ -116,6 +121,8 @@ bool ParseWhen(const std::string& s, LocalTime* t) {
 std::mt19937 rng(12345);
 
 }  // namespace
+
+bool InjectFault() { return Inject(); }
 
 int MapErrno(int err, const std::string& path) {
   switch (err) {
