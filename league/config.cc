@@ -31,12 +31,13 @@ std::string Upper(std::string s) {
 
 }  // namespace
 
-bool ReadLeagueFile(const std::string& path, LeagueConfig* cfg, std::string* error) {
+int ReadLeagueFile(const std::string& path, LeagueConfig* cfg, std::string* error) {
   *cfg = LeagueConfig{};
   std::string bytes;
-  if (Checked([&] { return env::ReadWholeFile(path, 64 * 1024, &bytes); }) != kOk) {
+  int rc = Checked([&] { return env::ReadWholeFile(path, 64 * 1024, &bytes); });
+  if (rc != kOk) {
     *error = path + ": cannot be read";
-    return false;
+    return rc;
   }
   bool have_self = false, have_hub = false;
   size_t start = 0;
@@ -52,7 +53,7 @@ bool ReadLeagueFile(const std::string& path, LeagueConfig* cfg, std::string* err
     std::string value = gap == std::string::npos ? "" : Trim(line.substr(gap));
     auto fail = [&](const std::string& why) {
       *error = path + " line " + std::to_string(number) + ": " + why;
-      return false;
+      return kBadLeagueFile;
     };
     if (key == "LEAGUE") {
       if (!IsShortName(value, 16)) return fail("the league's name is 1 to 16 letters, digits, _ or -");
@@ -81,7 +82,7 @@ bool ReadLeagueFile(const std::string& path, LeagueConfig* cfg, std::string* err
   }
   auto missing = [&](const char* what) {
     *error = path + ": the " + std::string(what) + " line is missing";
-    return false;
+    return kBadLeagueFile;
   };
   if (cfg->League.empty()) return missing("League");
   if (!have_self) return missing("Address");
@@ -91,9 +92,9 @@ bool ReadLeagueFile(const std::string& path, LeagueConfig* cfg, std::string* err
   if (cfg->Inbound.empty()) return missing("Inbound");
   if (!cfg->IsHub() && !cfg->Members.empty()) {
     *error = path + ": Member lines belong in the hub's league file only";
-    return false;
+    return kBadLeagueFile;
   }
-  return true;
+  return kOk;
 }
 
 }  // namespace league

@@ -71,9 +71,11 @@ struct LeagueConfig {
   bool IsHub() const { return Self == Hub; }
 };
 
-// Reads the league file. False with *error saying which line is wrong.
-// Errors opening it go to the handler; *error then names the file.
-bool ReadLeagueFile(const std::string& path, LeagueConfig* cfg, std::string* error);
+// Reads the league file: kOk; kBadLeagueFile with *error saying which line
+// is wrong; or the run-time error that kept it from being read (the handler
+// has seen it), *error naming the file.
+constexpr int kBadLeagueFile = -1;
+int ReadLeagueFile(const std::string& path, LeagueConfig* cfg, std::string* error);
 
 // ---- Events ----------------------------------------------------------------
 

@@ -66,10 +66,11 @@ int main(int argc, char** argv) {
   }
   league::LeagueConfig cfg;
   std::string error;
-  if (!league::ReadLeagueFile(file, &cfg, &error)) {
+  int read = league::ReadLeagueFile(file, &cfg, &error);
+  if (read != kOk) {
     fprintf(stderr, "salvonet: %s\n", error.c_str());
     league::LogLine(error);
-    return 2;
+    return read == league::kBadLeagueFile ? 2 : 1;
   }
   int rc = kOk;
   if (command == "import" || command == "run") {

@@ -156,12 +156,39 @@ void LogLine(const std::string& text) {
   env::AppendText(kLogFile, std::string(stamp) + text + "\r\n");
 }
 
+namespace {
+
+// A run killed while it replaced a file leaves the temporary copy; whoever
+// holds the lock next sweeps them away.
+void SweepTemporaries(const std::string& folder, const std::string& prefix) {
+  std::vector<std::string> names;
+  if (env::ListFolder(folder, &names) != kOk) return;
+  for (const std::string& n : names) {
+    if (n.compare(0, prefix.size(), prefix) == 0 && n.find(".new") != std::string::npos) {
+      env::Remove(folder + "/" + n);
+    }
+  }
+}
+
+}  // namespace
+
 int Lock(LockHandle& h, double wait_secs) {
   double until = env::MonotonicSeconds() + wait_secs;
   for (;;) {
     int rc = env::Open(h.File, kLockFile, env::Access::ReadWrite, env::Lock::Exclusive,
                        env::Create::IfMissing);
-    if (rc == kOk) return kOk;
+    if (rc == kOk) {
+      if (env::Exists(kLeagueFolder)) {
+        SweepTemporaries(".", kHallFile);
+        SweepTemporaries(kLeagueFolder, "");
+        std::vector<std::string> outs;
+        const std::string out = std::string(kLeagueFolder) + "/OUT";
+        if (env::Exists(out) && env::ListFolder(out, &outs) == kOk) {
+          for (const std::string& n : outs) SweepTemporaries(out + "/" + n, "");
+        }
+      }
+      return kOk;
+    }
     if (rc != kErrLocked || env::MonotonicSeconds() >= until) {
       if (rc != kErrLocked) RaiseError(rc);
       return rc;

@@ -128,6 +128,19 @@ class LeagueTest : public ::testing::Test {
     return f();
   }
 
+  // The node's league file, as its sysop would write it.
+  void WriteLeagueFile(const Node& n) {
+    std::string text = "# league file of " + n.Name + "\nLeague   " + n.Cfg.League + "\nAddress  " +
+                       league::AddressText(n.Cfg.Self) + "\nBoard    " + n.Cfg.Board + "\nHub      " +
+                       league::AddressText(n.Cfg.Hub) + "\nOutbound " + n.Cfg.Outbound +
+                       "\nInbound  " + n.Cfg.Inbound + "\n";
+    for (const league::Address& m : n.Cfg.Members) text += "Member   " + league::AddressText(m) + "\n";
+    th::WriteFile(n.Data() + "/SALVO.NET", text);
+  }
+  th::Result Salvonet(const Node& n, const std::string& command, const th::Env& env = {}) {
+    return th::Run({SALVONET_BIN, command}, n.Data(), "", env, 60);
+  }
+
   league::GameId Begin(const Node& n, const std::string& name) {
     league::GameId id;
     EXPECT_EQ(At(n, [&] { return league::BeginGame(n.Cfg, name, FleetText(), &id); }), kOk);
