@@ -87,9 +87,6 @@ inline std::string Hex4(int v) {
 class LeagueTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char buf[4096];
-    ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
-    old_ = buf;
     g_errors.clear();
     SetErrorHandler(NoteError);
     hub_ = Make("hub", 1, "HUB");
@@ -102,10 +99,7 @@ class LeagueTest : public ::testing::Test {
       th::WriteFile(n->Data() + "/SALVO.NDX", std::string(59, 'x'));
     }
   }
-  void TearDown() override {
-    ASSERT_EQ(chdir(old_.c_str()), 0);
-    SetErrorHandler(nullptr);
-  }
+  void TearDown() override { SetErrorHandler(nullptr); }
 
   Node Make(const std::string& name, int node, const std::string& board) {
     Node n;
@@ -291,8 +285,8 @@ class LeagueTest : public ::testing::Test {
   }
 
   th::TempDir root_;
+  th::InFolder stay_{root_.path()};  // At() moves between the boards' folders
   Node hub_, a_, b_;
-  std::string old_;
   int counter_ = 0;
   std::vector<std::pair<std::string, std::string>> later_;
 };

@@ -1,7 +1,5 @@
 // The league's hall of fame after the board's own, in both bulletin
 // styles, only on a board that has a league file.
-#include <unistd.h>
-
 #include <string>
 
 #include <gtest/gtest.h>
@@ -22,10 +20,6 @@ void NoMark() {}
 class LeagueHall : public ::testing::Test {
  protected:
   void SetUp() override {
-    char buf[4096];
-    ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
-    old_ = buf;
-    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
     SetErrorHandler(Carry);
     Bulletins.BBSName = "The Harbour BBS";
     Bulletins.AsciiBulletin = "BULL.ASC";
@@ -33,12 +27,9 @@ class LeagueHall : public ::testing::Test {
     th::WriteFile("SALVONET.HOF",
                   "TESTLG\r\nBOB (BOBS) sank all of ANN (ANNS)'s Broadsides on 12-20-2026\r\n-----\r\n");
   }
-  void TearDown() override {
-    ASSERT_EQ(chdir(old_.c_str()), 0);
-    SetErrorHandler(nullptr);
-  }
+  void TearDown() override { SetErrorHandler(nullptr); }
   th::TempDir dir_;
-  std::string old_;
+  th::InFolder in_{dir_.path()};
 };
 
 const std::string kRule(78, '\xC4');
