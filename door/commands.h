@@ -1,17 +1,11 @@
-// What the main menu hands its commands to, and where they send the caller
-// back: the menu screen drawn anew, or the command prompt alone.
+// The front end's own commands, run by the main menu. (The game commands
+// are in setup/setup.h and play/play.h.) Each may end the door without
+// returning, through the door's error handler or the door library.
 #pragma once
 
-enum class NextStep { MenuScreen, CommandPrompt };
+#include "session/session.h"
 
-// door/
 NextStep StatusSearch();      // Y (and the end of start-up, via FromStartup)
 NextStep ListGames();         // L
 NextStep ShowInstructions();  // H
 [[noreturn]] void QuitSequence();  // Q: bulletins, then DoorClose
-// setup/
-NextStep BeginGame();  // B
-NextStep JoinGame();   // J
-// play/
-NextStep MakeMove();   // M
-NextStep ViewGame();   // V

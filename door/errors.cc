@@ -2,8 +2,15 @@
 //
 // A game file held by another node is expected (errors 63 and 70 once a game
 // file has been opened, ErrorMarker 70): wait and try again, up to 50 times.
-// A missing file only raises Rt.FileNotFound for the code that opened it.
-// Everything else is reported to the caller in three lines and ends the door.
+// A missing file goes back to the code that opened it, which tests the
+// number its operation returns (the handler raises Rt.FileNotFound as the
+// error rules name it). Everything else is reported to the caller in three
+// lines and ends the door.
+//
+// ErrorMarker is set to 70 just before the first game-file open of a visit
+// and never cleared, so from then on a lock is waited out wherever it
+// occurs. The budget of retries (RetryCount) starts afresh with each line
+// the caller types (door/doorio/screen.cc, Ask).
 #include "door/errors.h"
 
 #include <cstdio>
@@ -60,6 +67,11 @@ ErrAction DoorErrorHandler(int err, int line) {
       Rt.FileNotFound = 1;
       return ErrAction::Continue;
     case kErrDeviceIO:
+      // Reserved: the error rules pass over a line error while ErrorMarker
+      // is 57, a value only a door library sets around its own line input
+      // and output. This door's library never sets it (a failing line ends
+      // the visit as a lost carrier, kExitLostCarrier), so the branch is
+      // never taken; it stays so that the rule holds should one ever do.
       if (Door.ErrorMarker == 57 && Door.RetryCount < 10) {
         ++Door.RetryCount;
         Door.ErrorMarker = 1;
@@ -68,6 +80,8 @@ ErrAction DoorErrorHandler(int err, int line) {
       break;
     case kErrBadRecord:
     case kErrLocked:
+      // (RetryCount >= 0 is reserved: it is -1 only on the way out after a
+      // fatal error, when no file operation follows.)
       if (Door.ErrorMarker == 70 && Door.RetryCount >= 0 && Door.RetryCount < 50) {
         ++Door.RetryCount;
         DoorDelay();

@@ -3,19 +3,18 @@
 
 #include "door/commands.h"
 #include "door/doorio/doorio.h"
-#include "door/state.h"
+#include "door/doorio/screen.h"
 #include "platform/rterror.h"
+#include "session/session.h"
 
 NextStep ShowInstructions() {
   env::TextIn ins;
-  Checked([&] { return env::OpenTextIn(ins, "SALVO.INS"); });
-  if (Rt.FileNotFound == 1) {
-    Rt.FileNotFound = 0;
+  // A missing file is not shown as an error: the caller gets this room's
+  // own message.
+  if (Checked([&] { return env::OpenTextIn(ins, "SALVO.INS"); }) == kErrNotFound) {
     env::CloseTextIn(ins);
-    Door.OutLine = "Please leave a C)omment to Sysop, and tell him the instruction file";
-    DoorPrintLine();
-    Door.OutLine = "for Broadside [SALVO.INS] is missing!";
-    DoorPrintLine();
+    Say("Please leave a C)omment to Sysop, and tell him the instruction file");
+    Say("for Broadside [SALVO.INS] is missing!");
     DoorPause();
     return NextStep::MenuScreen;
   }
@@ -24,8 +23,7 @@ NextStep ShowInstructions() {
   while (!env::AtEnd(ins)) {
     std::string line;
     if (Checked([&] { return env::ReadLine(ins, &line); }) != kOk) break;
-    Door.OutLine = line;
-    DoorPrintLine();
+    Say(line);
     if (++App.LineCount == 20) {
       DoorMore();
       if (Door.InLine == "N") {

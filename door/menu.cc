@@ -4,10 +4,13 @@
 
 #include "door/commands.h"
 #include "door/doorio/doorio.h"
-#include "door/state.h"
+#include "door/doorio/screen.h"
 #include "platform/rterror.h"
+#include "play/play.h"
 #include "scores/scores.h"
-#include "store/game.h"
+#include "session/session.h"
+#include "setup/setup.h"
+#include "store/currentgame.h"
 
 namespace {
 
@@ -15,11 +18,11 @@ const std::string kDoubleRule(79, '\xCD');
 
 struct MenuLine {
   const char* text;
-  int colour;  // 0: none set, the colour in force
+  int colour;
 };
 
 const MenuLine kMenuLines[] = {
-    {"[B]egin a new game and wait", 0},
+    {"[B]egin a new game and wait", kInForce},
     {"[C]olor On/Off", 6},
     {"[G]oobye (Hang Up)", 5},
     {"[H]elp with this Door", 2},
@@ -32,18 +35,10 @@ const MenuLine kMenuLines[] = {
     {"[Y]our current Game Status", 5},
 };
 
-void Line(const std::string& text) {
-  Door.OutLine = text;
-  DoorPrintLine();
-}
-
 void Title() {
-  Door.TextColour = 6;
-  Door.CentreLine = 1;
-  Line(Door.ProgName + " Ver " + Door.ProgVersion);
-  Door.TextColour = 2;
-  Line(kDoubleRule);
-  Line("");
+  Say(Door.ProgName + " Ver " + Door.ProgVersion, kCyan, kCentre);
+  Say(kDoubleRule, kGreen);
+  Blank();
 }
 
 // Entering the menu screen: the current-game selection is cleared first.
@@ -54,28 +49,22 @@ void MainMenu() {
   Rt.FileNotFound = 0;
   DoorClearScreen();
   if (App.ExpertMode == 0) {
-    Line("");
+    Blank();
     ShowHeaderLines();
-    Line("");
+    Blank();
     Title();
-    for (const MenuLine& m : kMenuLines) {
-      if (m.colour) Door.TextColour = m.colour;
-      Door.HiliteColour = 15;
-      Line(m.text);
-    }
+    for (const MenuLine& m : kMenuLines) Say(m.text, m.colour, kHilite);
   } else {
     Title();
-    Door.TextColour = 5;
-    Door.OutLine = "| B | C | G | Help | J | L | M | Q | V | X | Y |";
-    DoorPrompt();
-    Line("");
+    Prompt("| B | C | G | Help | J | L | M | Q | V | X | Y |", kMagenta);
+    Blank();
   }
 }
 
 [[noreturn]] void Goodbye() {
-  Line("");
-  Line("Thanks for calling!");
-  Line("");
+  Blank();
+  Say("Thanks for calling!");
+  Blank();
   DoorHangUp();
   Door.ExitCode = kExitNormal;
   DoorClose();
@@ -108,28 +97,24 @@ NextStep Dispatch(const std::string& cmd, bool* understood) {
 }  // namespace
 
 void ShowHeaderLines() {
-  Door.TextColour = 6;
-  Door.OutLine = Door.BBSName;
-  DoorPrint();
   int gap = 58 - static_cast<int>(Door.BBSName.size());
-  Line(std::string(gap > 0 ? gap : 1, ' ') + kCreditText);
-  Door.OutLine = env::DateText() + std::string(64, ' ');
-  DoorPrint();
+  SayPieces({{Door.BBSName, kCyan}, {std::string(gap > 0 ? gap : 1, ' ') + kCreditText}});
+  SayPart(env::DateText() + std::string(64, ' '), kCyan);
   DoorGetTime();
-  Line(Door.TimeNow);
+  Say(Door.TimeNow);
 }
 
 // The command prompt: one command read and run; where the caller goes next.
 NextStep CommandPrompt() {
   for (;;) {
-    Line("");
-    Door.OutLine = "(" + std::to_string(Door.MinutesLeft) + " min. left) Enter Broadside Door Command? ";
-    DoorPrompt();
-    DoorInputLine();
+    Blank();
+    // No colour: the prompt takes the colour in force (that of the screen's
+    // last line).
+    std::string cmd = Ask("(" + std::to_string(Door.MinutesLeft) + " min. left) Enter Broadside Door Command? ");
     bool understood;
-    NextStep next = Dispatch(Door.InLine, &understood);
+    NextStep next = Dispatch(cmd, &understood);
     if (understood) return next;
-    Line("Command not understood.  Please try again . . . ");
+    Say("Command not understood.  Please try again . . . ");
   }
 }
 

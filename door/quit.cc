@@ -5,41 +5,27 @@
 
 #include "door/commands.h"
 #include "door/doorio/doorio.h"
-#include "door/state.h"
+#include "door/doorio/screen.h"
 #include "scores/scores.h"
+#include "session/session.h"
 #include "store/gameindex.h"
 
 namespace {
 
-void BlankLine() {
-  Door.OutLine.clear();
-  DoorPrintLine();
-}
-
 // One dot per game row written, continuing the "Please wait" line.
-void ShowMark() {
-  Door.OutLine = ".";
-  DoorPrint();
-}
+void ShowMark() { SayPart("."); }
 
 }  // namespace
 
 void QuitSequence() {
   DoorClearScreen();
-  BlankLine();
-  BlankLine();
-
-  Door.TextColour = 6;
-  Door.OutLine = "Thanks for playing " + Door.ProgName + "!";
-  DoorPrintLine();
-  Door.OutLine = "Fair winds and following seas, Admiral.";
-  DoorPrintLine();
-  BlankLine();
-  BlankLine();
-
-  Door.TextColour = 7;
-  Door.OutLine = "Please wait while I update the scoreboard .";
-  DoorPrint();
+  Blank();
+  Blank();
+  Say("Thanks for playing " + Door.ProgName + "!", kCyan);
+  Say("Fair winds and following seas, Admiral.");
+  Blank();
+  Blank();
+  SayPart("Please wait while I update the scoreboard .", kWhite);
 
   ReadIndex();
   std::vector<GameRow> rows;
@@ -52,7 +38,7 @@ void QuitSequence() {
   Bulletins.AnsiBulletin = App.AnsiBulletin;
   WriteBulletins(rows, ShowMark);
 
-  BlankLine();
+  Blank();
   Door.ExitCode = kExitNormal;
   DoorClose();
 }

@@ -4,25 +4,15 @@
 
 #include "door/commands.h"
 #include "door/doorio/doorio.h"
+#include "door/doorio/screen.h"
 #include "door/errors.h"
-#include "door/state.h"
+#include "session/session.h"
 #include "store/gameindex.h"
+#include "text/text.h"
 
 namespace {
 
 constexpr size_t kMaxBBSName = 57;
-
-void Centred(int colour, const std::string& text) {
-  if (colour) Door.TextColour = colour;
-  Door.CentreLine = 1;
-  Door.OutLine = text;
-  DoorPrintLine();
-}
-
-void Blank() {
-  Door.OutLine.clear();
-  DoorPrintLine();
-}
 
 std::string ReadConfigItem() {
   std::string item;
@@ -33,42 +23,22 @@ std::string ReadConfigItem() {
 void OpeningScreen() {
   DoorClearScreen();
   Blank();
-  Centred(0, Door.ProgName + " Door Version " + Door.ProgVersion);
+  Say(Door.ProgName + " Door Version " + Door.ProgVersion, kInForce, kCentre);
   Blank();
-  Centred(2, "Now running on another great BBS");
-  Centred(2, Door.BBSName);
+  Say("Now running on another great BBS", kGreen, kCentre);
+  Say(Door.BBSName, kGreen, kCentre);
   Blank();
-  Centred(5, "Courtesy of");
-  Centred(5, Door.SysopFirst + " " + Door.SysopLast);
+  Say("Courtesy of", kMagenta, kCentre);
+  Say(Door.SysopFirst + " " + Door.SysopLast, kMagenta, kCentre);
   Blank();
-  Centred(3, "Salvos by correspondence for two admirals at a time");
-  Centred(6, "Multinode BBS Edition");
+  Say("Salvos by correspondence for two admirals at a time", kYellow, kCentre);
+  Say("Multinode BBS Edition", kCyan, kCentre);
   Blank();
   DoorPause();
   Blank();
 }
 
 }  // namespace
-
-int LeadingNumber(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  long value = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-    value = value * 10 + (text[i] - '0');
-    if (value > 32768) value = 32768;
-    ++i;
-  }
-  if (negative) value = -value;
-  if (value > 32767) value = 32767;
-  if (value < -32768) value = -32768;
-  return static_cast<int>(value);
-}
 
 void StartUp() {
   Door.ProgName = "Broadside";

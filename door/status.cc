@@ -4,16 +4,12 @@
 
 #include "door/commands.h"
 #include "door/doorio/doorio.h"
+#include "door/doorio/screen.h"
 #include "door/menu.h"
-#include "door/state.h"
+#include "session/session.h"
 #include "store/gameindex.h"
 
 namespace {
-
-void Line(const std::string& text) {
-  Door.OutLine = text;
-  DoorPrintLine();
-}
 
 const std::string kSingleRule(78, '\xC4');
 
@@ -22,9 +18,8 @@ std::string Blanks(int n) { return std::string(n > 0 ? n : 0, ' '); }
 }  // namespace
 
 NextStep StatusSearch() {
-  Line("");
-  Door.OutLine = "Searching your present status...";
-  DoorPrint();
+  Blank();
+  SayPart("Searching your present status...");
   ReadIndex();
   // Entries above GameCount keep what they held: the table is never cleared.
   const std::string& me = App.CallerName;
@@ -35,41 +30,31 @@ NextStep StatusSearch() {
     if ((e.Player1 == me && e.Next == "PL1") || (e.Player1 != me && e.Next == "PL2"))
       list += " " + std::to_string(n) + ",";
   }
-  Line("");
-  Line("");
-  Door.TextColour = 6;
-  if (!list.empty()) Line("Yo! It's your move in game:" + list + " that's it.");
-  else Line("Gee!  It's not your move in any of our games today.");
+  Blank();
+  Blank();
+  if (!list.empty()) Say("Yo! It's your move in game:" + list + " that's it.", kCyan);
+  else Say("Gee!  It's not your move in any of our games today.", kCyan);
   list.clear();
-  Line("");
+  Blank();
   for (int n = 1; n <= Index.MaxGames && n <= kIndexSize; ++n)
     if (Index.Entry[n].Next == "---") list += " " + std::to_string(n) + ",";
-  if (!list.empty()) {
-    Door.TextColour = 7;
-    Line("The following games need a Player to get going:" + list + " and that's it.");
-  }
-  Line("");
+  if (!list.empty()) Say("The following games need a Player to get going:" + list + " and that's it.", kWhite);
+  Blank();
   DoorPause();
   return NextStep::MenuScreen;
 }
 
 NextStep ListGames() {
   DoorClearScreen();
-  Line("");
+  Blank();
   ShowHeaderLines();
-  Line("");
-  Door.TextColour = 6;
-  Door.CentreLine = 1;
-  Line(Door.ProgName + " Ver " + Door.ProgVersion);
-  Line("");
-  Door.TextColour = 2;
-  Line(Blanks(27) + "Game Status as of " + env::DateText() + " ");
-  Door.TextColour = 4;
-  Line(kSingleRule);
-  Door.TextColour = 6;
-  Line("Game  Player One" + Blanks(17) + "Player Two" + Blanks(19) + "Next  Guesses");
-  Door.TextColour = 4;
-  Line(kSingleRule);
+  Blank();
+  Say(Door.ProgName + " Ver " + Door.ProgVersion, kCyan, kCentre);
+  Blank();
+  Say(Blanks(27) + "Game Status as of " + env::DateText() + " ", kGreen);
+  Say(kSingleRule, kBlue);
+  Say("Game  Player One" + Blanks(17) + "Player Two" + Blanks(19) + "Next  Guesses", kCyan);
+  Say(kSingleRule, kBlue);
   App.LineCount = 0;
   ReadIndex();
   for (int n = 1; n <= Index.GameCount; ++n) {
@@ -77,28 +62,20 @@ NextStep ListGames() {
     ++App.LineCount;
     std::string num = " " + std::to_string(n);
     if (num.size() < 3) num = " " + num;
-    Door.TextColour = 7;
-    Door.OutLine = num;
-    DoorPrint();
-    Door.TextColour = 2;
-    Door.OutLine = " " + e.Player1;
-    DoorPrint();
     std::string second = e.Player2 == "**" ? "Play me - I dare you!" : e.Player2;
-    Door.OutLine = Blanks(30 - static_cast<int>(e.Player1.size())) + second;
-    DoorPrint();
-    Door.TextColour = 5;
-    Door.OutLine = Blanks(29 - static_cast<int>(second.size())) + e.Next + Blanks(4);
-    DoorPrint();
-    Line(e.Guesses);
+    SayPieces({{num, kWhite},
+               {" " + e.Player1, kGreen},
+               {Blanks(30 - static_cast<int>(e.Player1.size())) + second},
+               {Blanks(29 - static_cast<int>(second.size())) + e.Next + Blanks(4), kMagenta},
+               {e.Guesses}});
     if (App.LineCount == 20) {
       App.LineCount = 0;
       DoorMore();
-      Line("");
+      Blank();
       if (Door.InLine == "N") break;
     }
   }
-  Door.TextColour = 4;
-  Line(kSingleRule);
+  Say(kSingleRule, kBlue);
   DoorPause();
   return NextStep::MenuScreen;
 }

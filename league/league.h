@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/env.h"
 #include "store/game.h"
 
 namespace league {

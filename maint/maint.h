@@ -14,6 +14,13 @@
 // While the run works it holds a shared lock on every game file it found
 // and an exclusive lock on SALVO.NDX, so a door that opens a game or saves
 // a new one meanwhile waits in its lock retries until the run is over.
+//
+// File operations go to the utility's one error handler (Checked,
+// platform/rterror.h): a missing or a locked file comes back as a returned
+// number for the caller to test; any other error is reported on screen and
+// in the log and ends the run (FinishRun, never returning). The utility
+// never waits for a lock: a locked game file or index ends the run
+// unchanged (LockedEnd).
 #pragma once
 
 #include <cstdint>

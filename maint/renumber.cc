@@ -22,8 +22,6 @@ void WriteOneBulletin(const std::string& ascii, const std::string& ansi) {
   Bulletins.BBSName = Maint.BBSName;
   Bulletins.AsciiBulletin = ascii;
   Bulletins.AnsiBulletin = ansi;
-  Rt.FileNotFound = 0;
-  Rt.FileLocked = 0;
   WriteBulletins(rows, Mark);
 }
 
@@ -44,7 +42,6 @@ void RenumberFiles() {
     if (g.FileName == to) continue;
     // Never onto a taken name: that would lose the game that has it.
     Checked([&] { return env::RenameNoReplace(g.FileName, to); });
-    Rt.FileNotFound = 0;
     g.FileName = to;
     Mark();
   }
@@ -72,14 +69,11 @@ void RebuildIndex() {
   console::Print("Creating new Index file .");
   if (!env::IsOpen(Maint.IndexFile)) {
     // There was none: create it, but never empty one that a door holds.
-    Checked([] {
+    int rc = Checked([] {
       return env::Open(Maint.IndexFile, kIndexFile, env::Access::ReadWrite, env::Lock::Exclusive,
                        env::Create::IfMissing);
     });
-    if (Rt.FileLocked) {
-      Rt.FileLocked = 0;
-      LockedEnd();
-    }
+    if (rc == kErrLocked) LockedEnd();
   }
   Checked([] { return env::Truncate(Maint.IndexFile, 0); });
   LogLine("Updated Index File");

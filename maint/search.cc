@@ -6,22 +6,12 @@
 #include "platform/console.h"
 #include "store/game.h"
 #include "store/gameindex.h"
+#include "text/text.h"
 
 namespace {
 
 // Lengths of the months 1 to 12; February always counts 28 days.
 constexpr int kDaysInMonth[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
-// A part of a date read as a decimal number: leading blanks, a sign, digits.
-int Val(const std::string& s) {
-  size_t i = 0;
-  while (i < s.size() && s[i] == ' ') ++i;
-  bool neg = false;
-  if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
-  int v = 0;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9' && v < 100000; ++i) v = v * 10 + (s[i] - '0');
-  return neg ? -v : v;
-}
 
 std::string Part(const std::string& s, size_t from, size_t len) {
   return from < s.size() ? s.substr(from, len) : "";
@@ -45,15 +35,12 @@ std::string NextFromStatus(int status) {
 // The index is locked for the whole run so that no door allots a new game
 // number (and writes its game file) behind the search.
 void HoldIndex() {
-  Checked([] {
+  int rc = Checked([] {
     return env::Open(Maint.IndexFile, kIndexFile, env::Access::ReadWrite, env::Lock::Exclusive,
                      env::Create::No);
   });
-  if (Rt.FileLocked) {
-    Rt.FileLocked = 0;
-    LockedEnd();
-  }
-  Rt.FileNotFound = 0;  // no index yet: the rebuild creates it
+  if (rc == kErrLocked) LockedEnd();
+  // kErrNotFound: no index yet, the rebuild creates it.
 }
 
 // Looks at game file n; adds it to FoundGames when it exists.
@@ -63,15 +50,9 @@ void LookAtGame(int n) {
   env::File f;
   // The shared lock keeps a door from opening the game for a turn until
   // the run is over; a door that holds the game already makes this fail.
-  Checked([&] { return env::Open(f, g.FileName, env::Access::Read, env::Lock::Shared, env::Create::No); });
-  if (Rt.FileLocked) {
-    Rt.FileLocked = 0;
-    LockedEnd();
-  }
-  if (Rt.FileNotFound) {
-    Rt.FileNotFound = 0;
-    return;
-  }
+  int rc = Checked([&] { return env::Open(f, g.FileName, env::Access::Read, env::Lock::Shared, env::Create::No); });
+  if (rc == kErrLocked) LockedEnd();
+  if (rc == kErrNotFound) return;
   Maint.HeldGames.push_back(f);
 
   unsigned char buf[kRecordLength];
@@ -111,9 +92,9 @@ void LookAtGame(int n) {
 }  // namespace
 
 int DayCount(const std::string& last, const std::string& today) {
-  int lastMonth = Val(Part(last, 0, 2)), lastDay = Val(Part(last, 3, 2)), lastYear = Val(Part(last, 6, 2));
-  int nowMonth = Val(Part(today, 0, 2)), nowDay = Val(Part(today, 3, 2));
-  int nowYear = Val(today.size() >= 2 ? today.substr(today.size() - 2) : today);
+  int lastMonth = LeadingNumber(Part(last, 0, 2)), lastDay = LeadingNumber(Part(last, 3, 2)), lastYear = LeadingNumber(Part(last, 6, 2));
+  int nowMonth = LeadingNumber(Part(today, 0, 2)), nowDay = LeadingNumber(Part(today, 3, 2));
+  int nowYear = LeadingNumber(today.size() >= 2 ? today.substr(today.size() - 2) : today);
   // A damaged date is not counted as old: the game stays.
   if (!ValidMonth(lastMonth) || !ValidMonth(nowMonth)) return 0;
 
@@ -177,8 +158,7 @@ void RemoveMarked() {
   console::Print("Time to Delete any finished games ");
   for (const FoundGame& g : Maint.FoundGames) {
     if (g.DeleteMark != "Y") continue;
-    Checked([&] { return env::Remove(g.FileName); });
-    Rt.FileNotFound = 0;  // already gone: nothing to delete
+    Checked([&] { return env::Remove(g.FileName); });  // already gone (kErrNotFound): nothing to delete
     console::Print(".");
     console::ShowProgress();
   }

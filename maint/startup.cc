@@ -8,6 +8,7 @@
 #include "maint/maint.h"
 #include "platform/console.h"
 #include "scores/scores.h"
+#include "text/text.h"
 
 MaintState Maint;
 
@@ -43,24 +44,6 @@ void LogTrouble(const char* what, int err) {
   fflush(stderr);
 }
 
-// A decimal integer as a numeric item is read: leading blanks, a sign and
-// digits; anything else ends the number. Kept within 16 bits.
-int16_t ItemValue(const std::string& s) {
-  size_t i = 0;
-  while (i < s.size() && s[i] == ' ') ++i;
-  bool neg = false;
-  if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
-  long v = 0;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-    v = v * 10 + (s[i] - '0');
-    if (v > 100000) v = 100000;
-  }
-  if (neg) v = -v;
-  if (v > INT16_MAX) v = INT16_MAX;
-  if (v < INT16_MIN) v = INT16_MIN;
-  return static_cast<int16_t>(v);
-}
-
 void ReadConfig() {
   env::TextIn cfg;
   int rc = env::OpenTextIn(cfg, Maint.ConfigName);
@@ -74,8 +57,7 @@ void ReadConfig() {
     std::exit(kExitNoConfig);
   }
   if (rc != kOk) RaiseError(rc);
-  if (Rt.FileNotFound) {
-    Rt.FileNotFound = 0;
+  if (rc == kErrNotFound) {
     console::Bell();
     ShowAndLog("Can't open " + Maint.ConfigName + " - aborting!");
     env::CloseTextIn(cfg);
@@ -92,7 +74,7 @@ void ReadConfig() {
   // Lines 1, 3, 4 and 5 belong to the door library.
   Maint.BBSName = item[1];
   if (Maint.BBSName.size() > static_cast<size_t>(kBBSNameMax)) Maint.BBSName.resize(kBBSNameMax);
-  Maint.MaxGames = ItemValue(item[5]);
+  Maint.MaxGames = static_cast<int16_t>(LeadingNumber(item[5]));
   Maint.AsciiBulletin = item[6];
   Maint.AnsiBulletin = item[7];
 }

@@ -1,19 +1,17 @@
-// POSIX implementation of the platform room.
-#include "platform/env.h"
-
+// The portable part of the platform room (env.h): text-file parsing, the
+// clock's formats, the random generator and the test hooks. The system
+// calls live in env_posix.cc and env_win.cc.
 #include <errno.h>
-#include <fcntl.h>
-#include <iconv.h>
 #include <signal.h>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <sys/time.h>
-#include <time.h>
-#include <unistd.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <random>
+
+#include "platform/cp437.h"
+#include "platform/env.h"
+#include "platform/env_internal.h"
 
 namespace env {
 
@@ -35,12 +33,10 @@ Faults faults;
 const char* countFile = nullptr;
 
 void WriteCount() {
-  int fd = open(countFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
-  if (fd < 0) return;
-  char buf[32];
-  int n = snprintf(buf, sizeof buf, "%ld\n", faults.count);
-  if (write(fd, buf, static_cast<size_t>(n)) != n) { /* the test sees a short count file */ }
-  close(fd);
+  FILE* f = fopen(countFile, "wb");
+  if (!f) return;
+  fprintf(f, "%ld\n", faults.count);  // a failed write leaves the test a short count file
+  fclose(f);
 }
 
 void LoadFaults() {
@@ -55,13 +51,16 @@ void LoadFaults() {
 }
 #endif
 
-// Counts a file operation; true when this one is to fail (errno set).
-bool Inject() {
+}  // namespace
+
+bool detail::Inject() {
 #ifdef SALVO_TESTING
   LoadFaults();
   ++faults.count;
+#ifdef SIGKILL
   // A crash at a chosen file operation, as a power cut would have it.
   if (faults.kill_nth > 0 && faults.count == faults.kill_nth) raise(SIGKILL);
+#endif
   if (faults.nth > 0 && faults.count == faults.nth) {
     errno = faults.err;
     return true;
@@ -70,43 +69,8 @@ bool Inject() {
   return false;
 }
 
-std::string Folder(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
+namespace {
 
-int LockFile(int fd, Lock lock) {
-  if (lock == Lock::None) return kOk;
-  struct flock fl;
-  memset(&fl, 0, sizeof fl);
-  fl.l_type = lock == Lock::Shared ? F_RDLCK : F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = 0;
-  fl.l_len = 0;  // whole file
-  if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return kOk;
-  if (errno == EAGAIN || errno == EACCES) return kErrLocked;
-  return MapErrno(errno, "");
-}
-
-// Writes all of len bytes at offset (or at the end when offset < 0).
-int WriteAll(int fd, const char* p, size_t len, int64_t offset, const std::string& path) {
-  while (len > 0) {
-    ssize_t n = offset >= 0 ? pwrite(fd, p, len, offset) : write(fd, p, len);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return MapErrno(errno, path);
-    }
-    if (n == 0) return kErrDiskFull;
-    p += n;
-    len -= static_cast<size_t>(n);
-    if (offset >= 0) offset += n;
-  }
-  return kOk;
-}
-
-// ---- clock ----
 #ifdef SALVO_TESTING
 bool testNowSet = false;
 LocalTime testNow{};
@@ -122,199 +86,14 @@ std::mt19937 rng(12345);
 
 }  // namespace
 
-bool InjectFault() { return Inject(); }
-
-int MapErrno(int err, const std::string& path) {
-  switch (err) {
-    case 0:
-      return kOk;
-    case ENOENT: {
-      if (!path.empty()) {
-        struct stat st;
-        if (stat(Folder(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kErrPathNotFound;
-      }
-      return kErrNotFound;
-    }
-    case ENOTDIR:
-      return kErrPathNotFound;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return kErrDiskFull;
-    case EIO:
-      return kErrDeviceIO;
-    case ENAMETOOLONG:
-    case EINVAL:
-      return kErrBadName;
-    case EBADF:
-      return kErrBadFileMode;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-      return kErrAccess;
-    case EEXIST:
-      return kErrFileExists;
-    case EAGAIN:
-      return kErrLocked;
-    default:
-      return kErrUnknown;
-  }
-}
-
-// ---- record files ----
-
-int Open(File& f, const std::string& path, Access access, Lock lock, Create create) {
-  f.fd = -1;
-  f.path = path;
-  if (path.empty()) return kErrBadName;
-  if (Inject()) return MapErrno(errno, path);
-  int flags = O_CLOEXEC;
-  switch (access) {
-    case Access::Read: flags |= O_RDONLY; break;
-    case Access::Write: flags |= O_WRONLY; break;
-    case Access::ReadWrite: flags |= O_RDWR; break;
-  }
-  switch (create) {
-    case Create::No: break;
-    case Create::IfMissing: flags |= O_CREAT; break;
-    case Create::MustNotExist: flags |= O_CREAT | O_EXCL; break;
-    case Create::Truncate: flags |= O_CREAT | O_TRUNC; break;
-  }
-  int fd;
-  do {
-    fd = open(path.c_str(), flags, 0664);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return MapErrno(errno, path);
-  // A shared lock needs a descriptor open for reading, an exclusive one for
-  // writing: the access asked for decides what the lock can be.
-  int rc = LockFile(fd, lock);
-  if (rc != kOk) {
-    close(fd);
-    return rc;
-  }
-  f.fd = fd;
-  return kOk;
-}
-
-bool IsOpen(const File& f) { return f.fd >= 0; }
-
-int Close(File& f) {
-  if (f.fd < 0) return kOk;
-  int fd = f.fd;
-  f.fd = -1;
-  bool fail = Inject();
-  int saved = errno;
-  if (close(fd) != 0 && !fail) return MapErrno(errno, f.path);
-  if (fail) return MapErrno(saved, f.path);
-  return kOk;
-}
-
-int Size(const File& f, int64_t* size) {
-  *size = 0;
-  if (f.fd < 0) return kErrBadFileMode;
-  if (Inject()) return MapErrno(errno, f.path);
-  struct stat st;
-  if (fstat(f.fd, &st) != 0) return MapErrno(errno, f.path);
-  *size = st.st_size;
-  return kOk;
-}
-
-int ReadAt(const File& f, int64_t offset, void* buf, size_t len, size_t* got) {
-  *got = 0;
-  if (f.fd < 0) return kErrBadFileMode;
-  if (Inject()) return MapErrno(errno, f.path);
-  char* p = static_cast<char*>(buf);
-  while (len > 0) {
-    ssize_t n = pread(f.fd, p, len, offset);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return MapErrno(errno, f.path);
-    }
-    if (n == 0) break;
-    p += n;
-    len -= static_cast<size_t>(n);
-    offset += n;
-    *got += static_cast<size_t>(n);
-  }
-  return kOk;
-}
-
-int ReadRecord(const File& f, long recno, size_t reclen, void* buf) {
-  if (f.fd < 0) return kErrBadFileMode;
-  if (recno < 1) return kErrBadRecord;
-  size_t got = 0;
-  int rc = ReadAt(f, static_cast<int64_t>(recno - 1) * static_cast<int64_t>(reclen), buf, reclen, &got);
-  if (rc != kOk) return rc;
-  if (got != reclen) return kErrBadRecord;
-  return kOk;
-}
-
-int WriteRecord(const File& f, long recno, size_t reclen, const void* buf) {
-  if (f.fd < 0) return kErrBadFileMode;
-  if (recno < 1) return kErrBadRecord;
-  if (Inject()) return MapErrno(errno, f.path);
-  int64_t offset = static_cast<int64_t>(recno - 1) * static_cast<int64_t>(reclen);
-  ssize_t n;
-  do {
-    n = pwrite(f.fd, buf, reclen, offset);
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) return MapErrno(errno, f.path);
-  if (static_cast<size_t>(n) != reclen) {
-    // Never leave half a record behind: take the torn tail back off.
-    if (ftruncate(f.fd, offset) != 0) { /* the short record is all we can report */ }
-    return kErrDiskFull;
-  }
-  return kOk;
-}
-
-int Truncate(const File& f, int64_t size) {
-  if (f.fd < 0) return kErrBadFileMode;
-  if (Inject()) return MapErrno(errno, f.path);
-  if (ftruncate(f.fd, size) != 0) return MapErrno(errno, f.path);
-  return kOk;
-}
-
 // ---- text files ----
 
-int OpenTextIn(TextIn& t, const std::string& path) {
-  t = TextIn{};
-  t.path = path;
-  if (path.empty()) return kErrBadName;
-  if (Inject()) return MapErrno(errno, path);
-  int fd;
-  do {
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return MapErrno(errno, path);
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    close(fd);
-    return kErrAccess;
-  }
-  t.fd = fd;
-  return kOk;
-}
-
 namespace {
-// Makes sure at least one unread byte is buffered, unless at the end.
-int Fill(TextIn& t) {
-  if (t.pos < t.buf.size()) return kOk;
-  t.buf.clear();
-  t.pos = 0;
-  if (t.eof || t.fd < 0) return kOk;
-  if (Inject()) return MapErrno(errno, t.path);
-  char chunk[8192];
-  for (;;) {
-    ssize_t n = read(t.fd, chunk, sizeof chunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return MapErrno(errno, t.path);
-    }
-    if (n == 0) t.eof = true;
-    else t.buf.assign(chunk, static_cast<size_t>(n));
-    return kOk;
-  }
+using detail::Fill;
+int TakePending(TextIn& t) {
+  int rc = t.pending;
+  t.pending = kOk;
+  return rc;
 }
 }  // namespace
 
@@ -330,14 +109,6 @@ bool AtEnd(TextIn& t) {
   }
   return t.pos >= t.buf.size();
 }
-
-namespace {
-int TakePending(TextIn& t) {
-  int rc = t.pending;
-  t.pending = kOk;
-  return rc;
-}
-}  // namespace
 
 int ReadLine(TextIn& t, std::string* line) {
   line->clear();
@@ -407,100 +178,7 @@ int ReadItem(TextIn& t, std::string* item) {
   return kOk;
 }
 
-void CloseTextIn(TextIn& t) {
-  if (t.fd >= 0) close(t.fd);
-  t.fd = -1;
-  t.buf.clear();
-  t.pos = 0;
-  t.eof = false;
-  t.pending = kOk;
-}
-
-int CreateTextOut(TextOut& t, const std::string& path) {
-  t.fd = -1;
-  t.path = path;
-  if (path.empty()) return kErrBadName;
-  if (Inject()) return MapErrno(errno, path);
-  int fd;
-  do {
-    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return MapErrno(errno, path);
-  t.fd = fd;
-  return kOk;
-}
-
-int WriteTextOut(TextOut& t, const std::string& bytes) {
-  if (t.fd < 0) return kErrBadFileMode;
-  if (Inject()) return MapErrno(errno, t.path);
-  return WriteAll(t.fd, bytes.data(), bytes.size(), -1, t.path);
-}
-
-int CloseTextOut(TextOut& t) {
-  if (t.fd < 0) return kOk;
-  int fd = t.fd;
-  t.fd = -1;
-  if (Inject()) {
-    int saved = errno;
-    close(fd);
-    return MapErrno(saved, t.path);
-  }
-  if (close(fd) != 0) return MapErrno(errno, t.path);
-  return kOk;
-}
-
-int AppendText(const std::string& path, const std::string& bytes) {
-  if (path.empty()) return kErrBadName;
-  if (Inject()) return MapErrno(errno, path);
-  int fd;
-  do {
-    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0664);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return MapErrno(errno, path);
-  if (Inject()) {
-    int saved = errno;
-    close(fd);
-    return MapErrno(saved, path);
-  }
-  ssize_t n;
-  do {
-    n = write(fd, bytes.data(), bytes.size());
-  } while (n < 0 && errno == EINTR);
-  int rc = kOk;
-  if (n < 0) rc = MapErrno(errno, path);
-  else if (static_cast<size_t>(n) != bytes.size()) rc = kErrDiskFull;
-  if (close(fd) != 0 && rc == kOk) rc = MapErrno(errno, path);
-  return rc;
-}
-
-// ---- names ----
-
-int Remove(const std::string& path) {
-  if (path.empty()) return kErrBadName;
-  if (Inject()) return MapErrno(errno, path);
-  if (unlink(path.c_str()) != 0) return MapErrno(errno, path);
-  return kOk;
-}
-
-int RenameNoReplace(const std::string& from, const std::string& to) {
-  if (from.empty() || to.empty()) return kErrBadName;
-  if (Inject()) return MapErrno(errno, from);
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return kOk;
-  if (errno != EINVAL && errno != ENOSYS) return MapErrno(errno, errno == EEXIST ? to : from);
-  // File systems without RENAME_NOREPLACE: a hard link cannot replace either.
-  if (link(from.c_str(), to.c_str()) != 0) return MapErrno(errno, errno == EEXIST ? to : from);
-  if (unlink(from.c_str()) != 0) return MapErrno(errno, from);
-  return kOk;
-}
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
-
-bool FolderWritable(const std::string& path) { return access(path.c_str(), W_OK | X_OK) == 0; }
-
-// ---- clock ----
+// ---- clock and random ----
 
 LocalTime Now() {
 #ifdef SALVO_TESTING
@@ -510,10 +188,7 @@ LocalTime Now() {
   }
   if (testNowSet) return testNow;
 #endif
-  time_t now = time(nullptr);
-  struct tm tm;
-  localtime_r(&now, &tm);
-  return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+  return detail::SystemNow();
 }
 
 std::string DateText() {
@@ -530,27 +205,7 @@ std::string TimeText() {
   return buf;
 }
 
-double MonotonicSeconds() {
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
-void SleepSeconds(double seconds) {
-  if (seconds <= 0) return;
-  struct timespec ts;
-  ts.tv_sec = static_cast<time_t>(seconds);
-  ts.tv_nsec = static_cast<long>((seconds - static_cast<double>(ts.tv_sec)) * 1e9);
-  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-  }
-}
-
-void SeedRandomFromTime() {
-  struct timeval tv;
-  gettimeofday(&tv, nullptr);
-  rng.seed(static_cast<unsigned>(tv.tv_sec) * 1000003u ^ static_cast<unsigned>(tv.tv_usec) ^
-           static_cast<unsigned>(getpid()) << 16);
-}
+void SeedRandomFromTime() { rng.seed(detail::ClockSeed()); }
 
 double Random01() {
   return std::uniform_real_distribution<double>(0.0, 1.0)(rng);
@@ -558,27 +213,67 @@ double Random01() {
 
 // ---- character sets ----
 
+namespace {
+
+enum class Set { Unknown, Cp437, Utf8 };
+
+Set SetNamed(const char* name) {
+  std::string n;
+  for (const char* p = name; *p; ++p)
+    if (*p != '-' && *p != '_') n.push_back(static_cast<char>(toupper(static_cast<unsigned char>(*p))));
+  if (n == "CP437" || n == "IBM437") return Set::Cp437;
+  if (n == "UTF8") return Set::Utf8;
+  return Set::Unknown;
+}
+
+// One code point from the UTF-8 at `s`[*at]; false on a malformed,
+// overlong or cut-off sequence.
+bool NextUtf8(const std::string& s, size_t* at, char32_t* cp) {
+  unsigned char c = static_cast<unsigned char>(s[*at]);
+  size_t n;
+  char32_t v, least;
+  if (c < 0x80) { n = 1; v = c; least = 0; }
+  else if ((c & 0xE0) == 0xC0) { n = 2; v = c & 0x1F; least = 0x80; }
+  else if ((c & 0xF0) == 0xE0) { n = 3; v = c & 0x0F; least = 0x800; }
+  else if ((c & 0xF8) == 0xF0) { n = 4; v = c & 0x07; least = 0x10000; }
+  else return false;
+  if (*at + n > s.size()) return false;
+  for (size_t i = 1; i < n; ++i) {
+    unsigned char t = static_cast<unsigned char>(s[*at + i]);
+    if ((t & 0xC0) != 0x80) return false;
+    v = (v << 6) | (t & 0x3F);
+  }
+  if (v < least || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return false;
+  *at += n;
+  *cp = v;
+  return true;
+}
+
+}  // namespace
+
 bool ConvertCharset(const char* from, const char* to, const std::string& in, std::string* out) {
   out->clear();
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  std::string src = in;
-  char* ip = src.data();
-  size_t il = src.size();
-  bool ok = true;
-  while (il > 0) {
-    char buf[256];
-    char* op = buf;
-    size_t ol = sizeof buf;
-    size_t rc = iconv(cd, &ip, &il, &op, &ol);
-    out->append(buf, static_cast<size_t>(op - buf));
-    if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
-      ok = false;
-      break;
+  Set src = SetNamed(from), dst = SetNamed(to);
+  if (src == Set::Unknown || dst == Set::Unknown) return false;
+  size_t at = 0;
+  while (at < in.size()) {
+    char32_t cp;
+    if (src == Set::Cp437) {
+      // Below 0x80 a byte is itself: control codes stay control codes.
+      unsigned char b = static_cast<unsigned char>(in[at++]);
+      cp = b < 0x80 ? b : cp437::kUnicode[b];
+    } else if (!NextUtf8(in, &at, &cp)) {
+      return false;
+    }
+    if (dst == Set::Utf8) {
+      cp437::AppendUtf8(out, cp);
+    } else {
+      int b = cp437::ByteOf(cp);
+      if (b < 0) return false;
+      out->push_back(static_cast<char>(b));
     }
   }
-  iconv_close(cd);
-  return ok;
+  return true;
 }
 
 // ---- test hooks ----

@@ -133,8 +133,10 @@ double Random01();
 
 // ---- Character sets --------------------------------------------------------
 
-// Converts `in` from one character set to another with the system's
-// converter (iconv); false when either set is unknown or `in` does not fit.
+// Converts `in` between code page 437 ("CP437", "IBM437") and "UTF-8" with
+// the built-in table (no converter of the system, so a static program needs
+// nothing at run time); false when either set is unknown, `in` is not valid
+// in its set or holds a character the other set lacks.
 bool ConvertCharset(const char* from, const char* to, const std::string& in, std::string* out);
 
 // ---- Test build only -------------------------------------------------------

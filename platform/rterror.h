@@ -5,6 +5,13 @@
 // reported with its error number and the source line of the call; the
 // handler either ends the program (and does not return), or answers whether
 // to carry on after the failing operation or to perform it again.
+//
+// So every operation run through Checked may wait (the door retries a game
+// file another node holds, 3 seconds at a time, up to 50 times) or end the
+// program without returning. When it returns, its number tells the caller
+// what happened: kOk, or the error the handler let pass (kErrNotFound for a
+// missing file, kErrLocked for a locked one in the maintenance utility).
+// Callers test that number, never a flag.
 #pragma once
 
 #include <source_location>
@@ -28,8 +35,9 @@ enum class ErrAction { Continue, Retry };
 
 using ErrHandler = ErrAction (*)(int err, int line);
 
-// Flags the handlers raise for the two expected conditions; the code that
-// opened the file tests and clears them right after the open.
+// Flags the handlers raise for the two expected conditions, as the error
+// rules name them. No code decides on them: a caller tests the number its
+// operation returned.
 struct RtFlags {
   int FileNotFound = 0;
   int FileLocked = 0;
@@ -50,6 +58,18 @@ int Checked(Op op, SourcePlace where = SourcePlace::current()) {
   for (;;) {
     int err = op();
     if (err == kOk) return kOk;
+    if (RaiseError(err, where) == ErrAction::Continue) return err;
+  }
+}
+
+// As Checked, for a file whose absence is an ordinary answer (no index or
+// no score file yet): a missing file comes back as kErrNotFound at once,
+// without the handler; every other error goes to the handler as in Checked.
+template <class Op>
+int CheckedMayBeMissing(Op op, SourcePlace where = SourcePlace::current()) {
+  for (;;) {
+    int err = op();
+    if (err == kOk || err == kErrNotFound) return err;
     if (RaiseError(err, where) == ErrAction::Continue) return err;
   }
 }

@@ -2,6 +2,7 @@
 #include "play/board.h"
 
 #include "door/doorio/doorio.h"
+#include "door/doorio/screen.h"
 #include "play/play.h"
 
 namespace {
@@ -22,17 +23,7 @@ std::string PadTo(const std::string& s, int width) {
   return gap > 0 ? s + std::string(static_cast<size_t>(gap), ' ') : s;
 }
 
-void Emit(const BoardPiece& p) {
-  if (p.colour) Door.TextColour = p.colour;
-  if (p.blink) Door.BlinkFlag = 1;
-  Door.OutLine = p.text;
-  DoorPrint();
-}
-
-void Line(const std::string& text) {
-  Door.OutLine = text;
-  DoorPrintLine();
-}
+void Emit(const BoardPiece& p) { SayPart(p.text, p.colour, p.blink ? kBlink : kPlain); }
 
 }  // namespace
 
@@ -82,32 +73,25 @@ void ShowBoard() {
   if (Game.GameOver == 1) MergeFinalView();
   DoorClearScreen();
 
-  Door.TextColour = 6;
-  Line(StatusLineText());
-  Line("");
+  Say(StatusLineText(), kCyan);
+  Blank();
 
   if (Game.ShowBoth == 1 || Game.GameOver == 1) {
-    Door.TextColour = 6;
-    Line("      " + PadTo(Game.Player1Name, kNameColumn) + Game.Player2Name);
+    Say("      " + PadTo(Game.Player1Name, kNameColumn) + Game.Player2Name, kCyan);
   } else {
-    Door.TextColour = 6;
-    Door.OutLine = "      " + PadTo(Door.UserFirst, kNameColumn);
-    DoorPrint();
-    Door.TextColour = 2;
-    Line(Game.PlayerNumber == 2 ? Game.Player1Name : Game.Player2Name);
+    SayPieces({{"      " + PadTo(Door.UserFirst, kNameColumn), kCyan},
+               {Game.PlayerNumber == 2 ? Game.Player1Name : Game.Player2Name, kGreen}});
   }
   Game.ShowBoth = 0;
-  Line("");
+  Blank();
 
   for (int row = 1; row <= 10; ++row) {
     for (const BoardPiece& p : BoardRowPieces(Game.ShowFleet, row)) Emit(p);
-    Door.OutLine = std::string(7, ' ');
-    DoorPrint();
+    SayPart(std::string(7, ' '));
     for (const BoardPiece& p : BoardRowPieces(Game.ShowShots, row)) Emit(p);
-    Line("");
+    Blank();
   }
 
-  Door.TextColour = 7;
-  Line("    A B C D E F G H I J            A B C D E F G H I J");
-  Line("");
+  Say("    A B C D E F G H I J            A B C D E F G H I J", kWhite);
+  Blank();
 }

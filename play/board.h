@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "store/game.h"
+#include "store/currentgame.h"
 
 // One output of a board line: text in a colour (0: none selected, the
 // colour in force carries on), blinking or not.

@@ -3,14 +3,14 @@
 // plays the same game meanwhile.
 #include <string>
 
-#include "door/commands.h"
 #include "door/doorio/doorio.h"
-#include "door/startup.h"
-#include "door/state.h"
+#include "door/doorio/screen.h"
 #include "play/play.h"
 #include "play/turn.h"
+#include "session/session.h"
 #include "store/game.h"
 #include "store/gameindex.h"
+#include "text/text.h"
 
 namespace {
 
@@ -24,82 +24,48 @@ std::string& MessageForOpponent() {
   return Game.PlayerNumber == 1 ? Game.MessageFor2 : Game.MessageFor1;
 }
 
-char FirstUpper(const std::string& line) {
-  if (line.empty()) return 0;
-  std::string first = line.substr(0, 1);
-  DoorUpperCase(first);
-  return first[0];
-}
-
 // The ruled line the caller types his message under, and the blank that
-// puts his cursor under its first dot; the line is read as typed.
-void ReadMessageLine() {
-  Door.TextColour = 5;
-  Door.OutLine = "[" + std::string(76, '\xFA') + "]";
-  DoorPrintLine();
-  Door.OutLine = " ";
-  DoorPrint();
-  Door.InputMode = 0;
-  DoorInputLine();
+// puts his cursor under its first dot; the line is kept as typed.
+std::string ReadMessageLine() {
+  Say("[" + std::string(76, '\xFA') + "]", kMagenta);
+  return AskFreeText(" ");
 }
 
 void ShowMessageWillBeSeen() {
-  DoorPrintLine();
-  Door.TextColour = 2;
-  Door.OutLine = "Your message will be seen by your opponent when he/she plays next.";
-  DoorPrintLine();
+  Blank();
+  Say("Your message will be seen by your opponent when he/she plays next.", kGreen);
 }
 
 // A waiting message of more than two characters is shown once, then gone.
 void DeliverMessage() {
   std::string& waiting = MessageForCaller();
   if (waiting.size() <= 2) return;
-  DoorPrintLine();
-  Door.TextColour = 6;
-  Door.OutLine = "Here is a message from ";
-  DoorPrint();
-  Door.TextColour = 2;
-  Door.OutLine = OpponentName();
-  DoorPrintLine();
   const std::string rule(79, '\xCD');
-  Door.TextColour = 5;
-  Door.OutLine = rule;
-  DoorPrintLine();
-  Door.OutLine = waiting;
-  DoorPrintLine();
-  Door.OutLine = rule;
-  DoorPrintLine();
+  Blank();
+  SayPieces({{"Here is a message from ", kCyan}, {OpponentName(), kGreen}});
+  Say(rule, kMagenta);
+  Say(waiting);
+  Say(rule);
   waiting = kNoMessage;
   Game.GameChanged = 1;
 
-  Door.TextColour = 6;
-  Door.OutLine = "Would you like to reply to this now (Y/n) ? ";
-  DoorPrompt();
-  DoorInputLine();
-  char answer = FirstUpper(Door.InLine);
-  if (answer != 0 && answer != 'Y') return;
-  DoorPrintLine();
-  Door.TextColour = 4;
-  Door.OutLine = "This will be a Private one-line message for " + OpponentName();
-  DoorPrintLine();
-  ReadMessageLine();
+  char answer = FirstUpper(Ask("Would you like to reply to this now (Y/n) ? ", kCyan));
+  if (answer != '\0' && answer != 'Y') return;
+  Blank();
+  Say("This will be a Private one-line message for " + OpponentName(), kBlue);
+  std::string reply = ReadMessageLine();
   // An empty reply keeps whatever the caller left before.
-  if (!Door.InLine.empty()) MessageForOpponent() = Door.InLine;
+  if (!reply.empty()) MessageForOpponent() = reply;
   ShowMessageWillBeSeen();
   DoorPause();
 }
 
 // L: an empty line takes back a message left earlier.
 void LeaveMessage() {
-  DoorPrintLine();
-  Door.TextColour = 4;
-  Door.OutLine = "This will be a Private one-line message for ";
-  DoorPrint();
-  Door.TextColour = 2;
-  Door.OutLine = OpponentName();
-  DoorPrintLine();
-  ReadMessageLine();
-  MessageForOpponent() = Door.InLine.empty() ? kNoMessage : Door.InLine;
+  Blank();
+  SayPieces({{"This will be a Private one-line message for ", kBlue}, {OpponentName(), kGreen}});
+  std::string message = ReadMessageLine();
+  MessageForOpponent() = message.empty() ? kNoMessage : message;
   Game.GameChanged = 1;
   ShowMessageWillBeSeen();
 }
@@ -127,10 +93,7 @@ bool TakeSeat() {
   } else if (App.CallerName == Game.Player2Name) {
     Game.PlayerNumber = 2;
   } else {
-    Door.TextColour = 1;
-    Door.BeepFlag = 1;
-    Door.OutLine = "You are not a player in this game!";
-    DoorPrintLine();
+    Say("You are not a player in this game!", kRed, kBell);
     CloseGameFile();
     return false;
   }
@@ -141,17 +104,14 @@ bool TakeSeat() {
 // Asks until a valid game number is entered; false for ENTER alone.
 bool ChooseGame() {
   for (;;) {
-    Door.TextColour = 6;
-    Door.OutLine = "Make a move in which game (enter the number) [ENTER]=none ? ";
-    DoorPrompt();
-    DoorInputLine();
-    if (Door.InLine.empty()) return false;
-    int number = LeadingNumber(Door.InLine);
+    std::string entry = Ask("Make a move in which game (enter the number) [ENTER]=none ? ", kCyan);
+    if (entry.empty()) return false;
+    int number = LeadingNumber(entry);
     if (number >= 1 && number <= Index.GameCount) {
       Game.GameNumber = static_cast<int16_t>(number);
       return true;
     }
-    ShowAlarm("Oh nice one!  That's an invalid game number!", 1);
+    ShowAlarm("Oh nice one!  That's an invalid game number!", kRed);
   }
 }
 
@@ -164,8 +124,7 @@ bool MyTurn() {
 
 NextStep MakeMove() {
   if (!ChooseGame()) return NextStep::MenuScreen;
-  Door.OutLine = "Loading Game information .";
-  DoorPrint();
+  SayPart("Loading Game information .");
   if (!OpenAndLoadGame(GameOpen::ForTurn)) return NextStep::MenuScreen;
   if (!TakeSeat()) return NextStep::CommandPrompt;
   DeliverMessage();
@@ -174,13 +133,8 @@ NextStep MakeMove() {
   for (;;) {
     if (draw_board) ShowBoard();
     draw_board = false;
-    Door.TextColour = 6;
-    Door.OutLine = "Select an Option:";
-    DoorPrintLine();
-    Door.OutLine = "[L]eave Message, [S]how Guesses, Move [ie 2h] or [G]ive up ? ";
-    DoorPrompt();
-    DoorInputLine();
-    const std::string line = Door.InLine;
+    Say("Select an Option:", kCyan);
+    const std::string line = Ask("[L]eave Message, [S]how Guesses, Move [ie 2h] or [G]ive up ? ");
     char option = FirstUpper(line);
     if (option == 'G') {
       if (GiveUp()) return NextStep::MenuScreen;

@@ -1,7 +1,17 @@
-// The play room's services for the other door commands.
+// The play room: the commands M (a turn) and V (a view), and its services
+// for the other door commands.
+//
+// Everything here talks to the caller and works on the game file: it may
+// wait (a game file another node holds is retried every 3 seconds, up to 50
+// times) or end the door without returning (a fatal file error, lost
+// carrier, time up), through the door's error handler and door library.
 #pragma once
 
-#include "store/game.h"
+#include "session/session.h"
+#include "store/currentgame.h"
+
+NextStep MakeMove();  // M
+NextStep ViewGame();  // V
 
 // Draws the screen of the current game: status line, heading, ShowFleet on
 // the left and ShowShots on the right (both fleets in a finished game).
@@ -9,8 +19,8 @@
 void ShowBoard();
 
 // The open-and-load step of join, move and view: ClearGame, ErrorMarker 70
-// (a game another node holds is retried), open Game.GameNumber's existing
-// file, LoadGame. A missing file, or one shorter than one record, shows
+// (a game another node holds is retried from now on, for the rest of the
+// visit), open Game.GameNumber's existing file, LoadGame. A missing file, or one shorter than one record, shows
 // "Sorry, that game's file is missing or damaged.  Please tell the Sysop!"
 // on a line of its own (the loading text before it is ended first), pauses,
 // and returns false with the file closed and the game cleared; nothing is

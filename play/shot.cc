@@ -4,11 +4,13 @@
 #include <string>
 
 #include "door/doorio/doorio.h"
+#include "door/doorio/screen.h"
 #include "platform/env.h"
 #include "play/play.h"
 #include "play/turn.h"
 #include "store/game.h"
 #include "store/gameindex.h"
+#include "text/text.h"
 
 namespace {
 
@@ -45,25 +47,16 @@ void EndGame(const std::string& next, const std::string& result_line) {
 void WinGame() {
   Game.GameOver = 1;
   const std::string loser = OpponentName();
-  Door.TextColour = 1;
-  Door.OutLine = "Congratulations!  You just sunk all of ";
-  DoorPrint();
-  Door.TextColour = 6;
-  Door.OutLine = loser;
-  DoorPrint();
-  Door.OutLine = "'s broadsides !";
-  DoorPrintLine();
+  SayPieces({{"Congratulations!  You just sunk all of ", kRed}, {loser, kCyan}, {"'s broadsides !"}});
   DoorPause();
   // With the game over this shows both fleets with every hit and miss, and
   // merges the misses into the fleets that the save below stores.
   ShowBoard();
-  Door.TextColour = 7;
-  Door.OutLine = "This is how the ships were placed in the game";
-  DoorPrintLine();
+  Say("This is how the ships were placed in the game", kWhite);
   DoorPause();
   EndGame(Game.PlayerNumber == 1 ? "W-1" : "W-2",
           OwnName() + " sank all of " + loser + "'s Broadsides on " + env::DateText());
-  DoorPrintLine();
+  Blank();
 }
 
 }  // namespace
@@ -71,37 +64,27 @@ void WinGame() {
 ShotResult ResolveShot(const std::string& line) {
   int row = 0, col = 0;
   if (!ParseCoordinate(line, &row, &col)) {
-    Door.OutLine = "Enter your co-ordinates like this:  2h";
-    DoorPrintLine();
+    Say("Enter your co-ordinates like this:  2h");
     return ShotResult::OptionPrompt;
   }
   Board& shots = OwnShots();
   if (shots[row][col] != 0) {
-    ShowAlarm("You've already called that one silly!", 7);
+    ShowAlarm("You've already called that one silly!", kWhite);
     return ShotResult::OptionPrompt;
   }
   Board& target = OpponentFleet();
   CountShot();
   if (target[row][col] == 0) {
-    DoorPrintLine();
-    Door.TextColour = 6;
-    Door.OutLine = "I'm sorry but you Missed that one, " + Door.UserFirst + "!";
-    DoorPrintLine();
+    Blank();
+    Say("I'm sorry but you Missed that one, " + Door.UserFirst + "!", kCyan);
     shots[row][col] = kMiss;
     Game.ShowShots[row][col] = kMiss;
     // The turn passes.
     Game.GameStatus = Game.GameStatus == 1 ? 2 : 1;
     return ShotResult::OptionPrompt;
   }
-  DoorPrintLine();
-  Door.BeepFlag = 1;
-  Door.BlinkFlag = 1;
-  Door.TextColour = 1;
-  Door.OutLine = "Bulls-eye!  ";
-  DoorPrint();
-  Door.TextColour = 1;
-  Door.OutLine = "You just got a hit, " + Door.UserFirst + "!";
-  DoorPrintLine();
+  Blank();
+  SayPieces({{"Bulls-eye!  ", kRed, kBell | kBlink}, {"You just got a hit, " + Door.UserFirst + "!", kRed}});
   shots[row][col] = kHit;
   Game.ShowShots[row][col] = kHit;
   target[row][col] = kHit;
@@ -110,9 +93,7 @@ ShotResult ResolveShot(const std::string& line) {
     WinGame();
     return ShotResult::GameEnded;
   }
-  Door.TextColour = 5;
-  Door.OutLine = "Since you just got a hit you get another guess!";
-  DoorPrintLine();
+  Say("Since you just got a hit you get another guess!", kMagenta);
   DoorPause();
   return ShotResult::BoardAgain;
 }
@@ -123,17 +104,10 @@ bool GiveUp() {
     ShowGameHistory();
     return false;
   }
-  Door.TextColour = 6;
-  Door.OutLine = "[G]ive up - this will end the game and declare your oppenent the winner.";
-  DoorPrintLine();
-  Door.OutLine = "Are you sure [Y/n] ?";
-  DoorPrompt();
-  DoorInputLine();
-  std::string answer = Door.InLine.substr(0, 1);
-  DoorUpperCase(answer);
-  if (!answer.empty() && answer != "Y") {
-    Door.OutLine = "That's good!  We'd prefer you stuck around and finished the game.";
-    DoorPrintLine();
+  Say("[G]ive up - this will end the game and declare your oppenent the winner.", kCyan);
+  char answer = FirstUpper(Ask("Are you sure [Y/n] ?"));
+  if (answer != '\0' && answer != 'Y') {
+    Say("That's good!  We'd prefer you stuck around and finished the game.");
     return false;
   }
   // A game nobody has joined has no winner to record.

@@ -1,7 +1,7 @@
 // Leaving a turn, the option prompt's refusals, and the caller's seat.
 #include "play/turn.h"
 
-#include "door/doorio/doorio.h"
+#include "door/doorio/screen.h"
 #include "scores/scores.h"
 #include "store/gameindex.h"
 
@@ -18,25 +18,18 @@ Board& OwnShots() { return Game.PlayerNumber == 1 ? Game.Shots1 : Game.Shots2; }
 Board& OpponentFleet() { return Game.PlayerNumber == 1 ? Game.Fleet2 : Game.Fleet1; }
 
 void ShowAlarm(const std::string& text, int colour) {
-  DoorPrintLine();
-  Door.BeepFlag = 1;
-  Door.BlinkFlag = 1;
-  if (colour) Door.TextColour = colour;
-  Door.OutLine = text;
-  DoorPrintLine();
+  Blank();
+  Say(text, colour, kBell | kBlink);
 }
 
 void ShowNotYourTurn() {
-  DoorPrintLine();
-  Door.BeepFlag = 1;
-  Door.OutLine = "Sorry bud..but it's not your turn!";
-  DoorPrintLine();
+  Blank();
+  Say("Sorry bud..but it's not your turn!", kInForce, kBell);
 }
 
 void ShowGameHistory() {
-  DoorPrintLine();
-  Door.OutLine = "This game is History partner . . .";
-  DoorPrintLine();
+  Blank();
+  Say("This game is History partner . . .");
 }
 
 // The in-memory index may be older than the game file (another node joined
@@ -57,9 +50,8 @@ static bool EntryFollowsRecord() {
 // on disk can never be finished a second time, so its result is written once.
 void LeaveGame(const std::string& result_line) {
   if (Game.GameChanged == 1) {
-    DoorPrintLine();
-    Door.OutLine = "Saving your game information .";
-    DoorPrint();
+    Blank();
+    SayPart("Saving your game information .");
     SaveGame();
     if (!result_line.empty()) AppendScore(result_line);
     EntryFollowsRecord();

@@ -1,11 +1,13 @@
 // The parts of a turn that the make-a-move command hands on or shares:
 // shot resolution, giving up, and leaving the game with its save. All of
 // them act on the current game (`Game`) with `Game.PlayerNumber` set.
+// Saving and closing go through the door's error handler, which may end
+// the door without returning (see play/play.h).
 #pragma once
 
 #include <string>
 
-#include "store/game.h"
+#include "store/currentgame.h"
 
 // What follows a shot typed at the option prompt.
 enum class ShotResult {

@@ -2,31 +2,30 @@
 // reading only and closed before anything is drawn; nothing is ever written.
 #include <string>
 
-#include "door/commands.h"
 #include "door/doorio/doorio.h"
-#include "door/startup.h"
-#include "door/state.h"
+#include "door/doorio/screen.h"
 #include "play/play.h"
 #include "play/turn.h"
+#include "session/session.h"
 #include "store/game.h"
 #include "store/gameindex.h"
+#include "text/text.h"
 
 namespace {
 
 constexpr int kPageLines = 20;
 
 void ListPlayers() {
-  DoorPrintLine();
+  Blank();
   App.LineCount = 0;
   for (int n = 1; n <= Index.GameCount; ++n) {
     ++App.LineCount;
     const IndexEntry& e = Index.Entry[n];
-    Door.OutLine = "Game [ " + std::to_string(n) + " ] is (" + e.Player1 + ") vs. (" + e.Player2 + ")";
-    DoorPrintLine();
+    Say("Game [ " + std::to_string(n) + " ] is (" + e.Player1 + ") vs. (" + e.Player2 + ")");
     if (App.LineCount == kPageLines) {
       App.LineCount = 0;
       DoorMore();
-      DoorPrintLine();
+      Blank();
       if (Door.InLine == "N") break;
     }
   }
@@ -36,10 +35,8 @@ void ListPlayers() {
 // right; a finished game shows both fleets instead (the board display's
 // final view, which changes the record in memory only).
 void ShowGame() {
-  DoorPrintLine();
-  Door.TextColour = 2;
-  Door.OutLine = "Loading Game information .";
-  DoorPrint();
+  Blank();
+  SayPart("Loading Game information .", kGreen);
   if (!OpenAndLoadGame(GameOpen::ForView)) return;
   CloseGameFile();
   CopyBoard(Game.Shots2, Game.ShowFleet);
@@ -52,23 +49,17 @@ void ShowGame() {
 
 NextStep ViewGame() {
   for (;;) {
-    DoorPrintLine();
-    Door.TextColour = 6;
-    Door.OutLine = "See a Game in Progress --- Please choose an Option";
-    DoorPrintLine();
-    Door.OutLine = "(L)ist Players, (ENTER)=Quit to Menu, or Enter Game # ? ";
-    DoorPrompt();
-    DoorInputLine();
-    if (Door.InLine.empty()) return NextStep::MenuScreen;
-    std::string first = Door.InLine.substr(0, 1);
-    DoorUpperCase(first);
-    if (first == "L") {
+    Blank();
+    Say("See a Game in Progress --- Please choose an Option", kCyan);
+    std::string entry = Ask("(L)ist Players, (ENTER)=Quit to Menu, or Enter Game # ? ");
+    if (entry.empty()) return NextStep::MenuScreen;
+    if (FirstUpper(entry) == 'L') {
       ListPlayers();
       continue;
     }
-    int number = LeadingNumber(Door.InLine);
+    int number = LeadingNumber(entry);
     if (number < 1 || number > Index.GameCount) {
-      ShowAlarm("Oh nice one!  That's an invalid game number, " + Door.UserFirst, 0);
+      ShowAlarm("Oh nice one!  That's an invalid game number, " + Door.UserFirst, kInForce);
       continue;
     }
     Game.GameNumber = static_cast<int16_t>(number);

@@ -28,6 +28,7 @@
 #include "platform/rterror.h"
 #include "scores/hall_of_fame.h"
 #include "scores/scores.h"
+#include "text/text.h"
 
 BulletinSettings Bulletins;
 
@@ -54,19 +55,6 @@ std::string Blanks(long n) { return n > 0 ? std::string(static_cast<size_t>(n), 
 std::string RightAligned(long value, int width) {
   std::string s = std::to_string(value);
   return Blanks(width - static_cast<long>(s.size())) + s;
-}
-
-// The number that a Guesses text holds: leading blanks, then digits; an
-// empty or non-numeric text is 0.
-long GuessValue(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    if (value > 99999999) break;  // far wider than the column already
-    value = value * 10 + (text[i] - '0');
-  }
-  return value;
 }
 
 struct Stamp {
@@ -108,7 +96,7 @@ void StatusSection(std::string& text, BulletinStyle style, const Stamp& now,
     if (ansi) text += kYellowBold;
     text += second + Blanks(29 - static_cast<long>(second.size()));
     if (ansi) text += kMagentaBold;
-    text += row.Next + Blanks(4) + RightAligned(GuessValue(row.Guesses), 4) + "\r\n";
+    text += row.Next + Blanks(4) + RightAligned(LeadingDigits(row.Guesses), 4) + "\r\n";
     if (mark != nullptr) mark();
   }
 

@@ -75,12 +75,10 @@ void AppendScore(const std::string& result_line) {
 void WriteHallOfFame(env::TextOut& out, std::string& text, BulletinStyle style) {
   const bool ansi = style == BulletinStyle::Ansi;
   env::TextIn scores;
-  Rt.FileNotFound = 0;
-  int rc = Checked([&] { return env::OpenTextIn(scores, kScoreFile); });
-  bool missing = Rt.FileNotFound != 0;
-  Rt.FileNotFound = 0;
-  if (missing || rc != kOk) {
-    // No score file yet: the bulletin ends with its status section.
+  int rc = CheckedMayBeMissing([&] { return env::OpenTextIn(scores, kScoreFile); });
+  if (rc != kOk) {
+    // No score file yet (kErrNotFound): the bulletin ends with its status
+    // section.
     AppendLeagueHall(text, ansi);
     FlushBulletin(out, text);
     Checked([&] { return env::CloseTextOut(out); });

@@ -29,11 +29,14 @@ struct GameRow {
   std::string Player1, Player2, Next, Guesses;
 };
 
+// File errors of both operations go to the program's error handler
+// (Checked, platform/rterror.h), which may end the program without
+// returning; a missing score file is no error (the hall of fame is left out).
+
 // Appends a result line and "-----" to the score file with one write.
 void AppendScore(const std::string& result_line);
 
 // Writes the ASCII bulletin, then the ANSI one, each unless its path is
 // "NULL"; `mark` is called once for each game row written to a bulletin.
-// File errors go to the program's error handler.
 void WriteBulletins(const std::vector<GameRow>& rows, void (*mark)());
 

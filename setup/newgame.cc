@@ -1,33 +1,19 @@
 // B: a new game — player one places his fleet, and the game is saved as
 // waiting for an opponent. The placement and the save are shared with the
 // join, whose caller places his fleet as player two.
-#include <cctype>
 #include <cstring>
 #include <string>
 
 #include "door/doorio/doorio.h"
-#include "door/state.h"
+#include "door/doorio/screen.h"
 #include "platform/rterror.h"
 #include "play/play.h"
+#include "session/session.h"
 #include "setup/setup.h"
 #include "store/gameindex.h"
+#include "text/text.h"
 
 namespace {
-
-void Line(const std::string& text) {
-  Door.OutLine = text;
-  DoorPrintLine();
-}
-
-void Ask(const std::string& prompt) {
-  Door.OutLine = prompt;
-  DoorPrompt();
-  DoorInputLine();
-}
-
-char FirstUpper(const std::string& s) {
-  return s.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
-}
 
 Board& PlacingFleet() { return Game.PlayerNumber == 2 ? Game.Fleet2 : Game.Fleet1; }
 
@@ -49,9 +35,7 @@ void ClearShip(int holes) {
 }
 
 void WontFit() {
-  Door.TextColour = 1;
-  Door.BeepFlag = 1;
-  Line("It won't fit there - try again!");
+  Say("It won't fit there - try again!", kRed, kBell);
   DoorPause();
 }
 
@@ -65,40 +49,34 @@ bool PlaceOneShip(int holes) {
   for (;;) {
     ClearShip(holes);
     ShowBoard();
-    Line(std::string("Enter ") + ShipName(holes));
+    Say(std::string("Enter ") + ShipName(holes));
     int row = 0, col = 0;
     for (;;) {
-      Door.TextColour = 6;
-      Ask("Enter location (i.e. 2H) [ENTER]=Quit ? ");
-      if (Door.InLine.empty()) return false;
-      if (ParseCoordinate(Door.InLine, &row, &col)) break;
-      Line("Enter your co-ordinates like this:  2h");
+      std::string spot = Ask("Enter location (i.e. 2H) [ENTER]=Quit ? ", kCyan);
+      if (spot.empty()) return false;
+      if (ParseCoordinate(spot, &row, &col)) break;
+      Say("Enter your co-ordinates like this:  2h");
     }
     if (PlacingFleet()[row][col] != 0) {
       WontFit();
       continue;
     }
-    Line("");
-    Door.TextColour = 2;
-    Line("Direction? (Pick a letter)");
-    Door.TextColour = 6;
-    Line("   T Y U");
-    Line("   G   J");
-    Line("   B N M");
+    Blank();
+    Say("Direction? (Pick a letter)", kGreen);
+    Say("   T Y U", kCyan);
+    Say("   G   J");
+    Say("   B N M");
     int drow = 0, dcol = 0;
     bool again = false;
     for (;;) {
-      Ask("? ");
-      if (Door.InLine.empty()) {
+      std::string key = Ask("? ");
+      if (key.empty()) {
         again = true;
         break;
       }
-      if (DirectionSteps(FirstUpper(Door.InLine), &drow, &dcol)) break;
-      Door.TextColour = 1;
-      Door.BeepFlag = 1;
-      Line("Invalid direction - try again!");
-      Door.OutLine = " ? ";
-      DoorPrint();
+      if (DirectionSteps(FirstUpper(key), &drow, &dcol)) break;
+      Say("Invalid direction - try again!", kRed, kBell);
+      SayPart(" ? ");
     }
     if (again) continue;
     if (!PlaceShip(PlacingFleet(), Game.ShowFleet, holes, row, col, drow, dcol)) {
@@ -122,17 +100,14 @@ bool PassLeftovers() {
     env::File f;
     unsigned char buf[kRecordLength];
     size_t got = 0;
-    Rt.FileNotFound = 0;
     if (Checked([&] { return env::Open(f, name, env::Access::Read, env::Lock::None, env::Create::No); }) !=
         kOk) {
-      Rt.FileNotFound = 0;
-      return true;  // gone meanwhile
+      return true;  // gone meanwhile (kErrNotFound)
     }
     Checked([&] { return env::ReadAt(f, 0, buf, kRecordLength, &got); });
     Checked([&] { return env::Close(f); });
     if (got != static_cast<size_t>(kRecordLength)) {
       Checked([&] { return env::Remove(name); });
-      Rt.FileNotFound = 0;
       return true;
     }
     GameRecord left;
@@ -148,18 +123,17 @@ bool PassLeftovers() {
 // two. The index stays locked from its reading to its entry's writing, so
 // that two nodes saving new games at once never get the same number.
 NextStep SaveFleet() {
-  Door.OutLine = "Saving your game information . . .";
-  DoorPrint();
+  SayPart("Saving your game information . . .");
   Door.ErrorMarker = 70;  // another node's lock on the index is waited out
   LockIndex();
   ReadIndex();
   if (Game.PlayerNumber == 1) {
     if (!AllotGameNumber(App.CallerName) || !PassLeftovers()) {
       UnlockIndex();
-      Line("");
-      Line("Now, after you spent all that time setting up your ships, I've gotta tell you");
-      Line("something...there is no more room for new games!  Please ask the Sysop to");
-      Line("run the Maintenance program.  Thanks!");
+      Blank();
+      Say("Now, after you spent all that time setting up your ships, I've gotta tell you");
+      Say("something...there is no more room for new games!  Please ask the Sysop to");
+      Say("run the Maintenance program.  Thanks!");
       DoorPause();
       return NextStep::MenuScreen;
     }
@@ -174,8 +148,7 @@ NextStep SaveFleet() {
   }
   DrawTag();
   if (Game.PlayerNumber == 1) {
-    OpenGameFile(GameOpen::ForNewGame);
-    if (!env::IsOpen(Game.File)) {
+    if (OpenGameFile(GameOpen::ForNewGame) != kOk) {
       UnlockIndex();
       return NextStep::MenuScreen;
     }
@@ -198,10 +171,8 @@ NextStep PlaceFleet() {
       if (!PlaceOneShip(holes)) return Abandon();
     }
     ShowBoard();
-    Line("");
-    Door.TextColour = 2;
-    Ask("Are you happy with your placements? [ENTER]=Yes /N/Q ? ");
-    char answer = FirstUpper(Door.InLine);
+    Blank();
+    char answer = FirstUpper(Ask("Are you happy with your placements? [ENTER]=Yes /N/Q ? ", kGreen));
     if (answer == 'Q') return Abandon();
     if (answer != 'N') return SaveFleet();
     if (Game.PlayerNumber == 1) {

@@ -1,9 +1,17 @@
-// Game set-up: the fleet placement that a new game (B) and a join (J) share,
-// and its rules as plain functions.
+// Game set-up: the commands B (a new game) and J (joining one), the fleet
+// placement they share, and its rules as plain functions.
+//
+// The commands may wait (the index or a game file another node holds is
+// retried every 3 seconds, up to 50 times) or end the door without
+// returning (a fatal file error, lost carrier, time up). DirectionSteps and
+// PlaceShip only compute.
 #pragma once
 
-#include "door/commands.h"
-#include "store/game.h"
+#include "session/session.h"
+#include "store/currentgame.h"
+
+NextStep BeginGame();  // B
+NextStep JoinGame();   // J
 
 // Places the four ships of seat Game.PlayerNumber (1: Fleet1, 2: Fleet2,
 // each cell also into ShowFleet), asks for the confirmation and saves: a new

@@ -1,11 +1,7 @@
-// The game record file and the current game.
+// The game record file: its layout, encoding and the helpers on records.
 #include "store/game.h"
 
 #include <cstring>
-
-#include "platform/rterror.h"
-
-CurrentGame Game;
 
 namespace {
 
@@ -73,8 +69,6 @@ void GetBoard(const unsigned char*& p, Board b) {
     for (int col = 1; col <= 10; ++col) b[row][col] = GetInt(p);
   }
 }
-
-void ZeroBoard(Board b) { std::memset(b, 0, sizeof(Board)); }
 
 }  // namespace
 
@@ -149,60 +143,3 @@ std::string LastPlayedText(const std::string& date10, const std::string& time_no
 }
 
 void CopyBoard(const Board from, Board to) { std::memmove(to, from, sizeof(Board)); }
-
-void ClearGame() {
-  std::string flag = Game.GameFlag;
-  static_cast<GameRecord&>(Game) = GameRecord{};
-  Game.GameFlag = flag;
-  ZeroBoard(Game.ShowFleet);
-  ZeroBoard(Game.ShowShots);
-}
-
-bool LoadGame() {
-  // One read of a whole record: a file shorter than that (emptied or cut
-  // off) is told apart here rather than failing as a bad record.
-  unsigned char buf[kRecordLength];
-  size_t got = 0;
-  if (Checked([&] { return env::ReadAt(Game.File, 0, buf, kRecordLength, &got); }) != kOk) {
-    return false;
-  }
-  if (got != static_cast<size_t>(kRecordLength)) return false;
-  DecodeRecord(buf, &Game);
-  return true;
-}
-
-void SaveGame() {
-  if (Game.Player1Name.empty()) Game.Player1Name = "**";
-  if (Game.Player2Name.empty()) Game.Player2Name = "**";
-  unsigned char buf[kRecordLength];
-  EncodeRecord(Game, buf);
-  Checked([&] { return env::WriteRecord(Game.File, 1, kRecordLength, buf); });
-}
-
-void OpenGameFile(GameOpen how) {
-  std::string name = GameFileName(Game.GameNumber);
-  env::Access access = env::Access::ReadWrite;
-  env::Lock lock = env::Lock::Exclusive;
-  env::Create create = env::Create::No;
-  switch (how) {
-    case GameOpen::ForTurn:
-      break;
-    case GameOpen::ForView:
-      // Shared: a view waits while another node holds the game for a turn.
-      access = env::Access::Read;
-      lock = env::Lock::Shared;
-      break;
-    case GameOpen::ForNewGame:
-      // Never over another game's file.
-      access = env::Access::Write;
-      lock = env::Lock::None;
-      create = env::Create::MustNotExist;
-      break;
-  }
-  Checked([&] { return env::Open(Game.File, name, access, lock, create); });
-}
-
-void CloseGameFile() {
-  if (!env::IsOpen(Game.File)) return;
-  Checked([&] { return env::Close(Game.File); });
-}

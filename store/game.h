@@ -1,11 +1,12 @@
 // The game record file: one 1042-byte record per game, in its own file
 // "SALVO." + three digits. Encoded and decoded only in store/game.cc.
+// Pure: nothing here opens a file or reports an error; the door's game in
+// memory and its file are in store/currentgame.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "platform/env.h"
 
 constexpr int kRecordLength = 1042;
 constexpr int kFleetHoles = 14;  // 2 + 3 + 4 + 5
@@ -30,19 +31,8 @@ struct GameRecord {
   Board Fleet1 = {}, Shots1 = {}, Fleet2 = {}, Shots2 = {};
 };
 
-// The door's current game: the record, the two display boards that are
-// never stored, and the open game file.
-struct CurrentGame : GameRecord {
-  Board ShowFleet = {}, ShowShots = {};
-  int ShowBoth = 0;         // heading with both players' names
-  int16_t GameNumber = 0;   // 0 = none chosen
-  int PlayerNumber = 0;     // the caller's seat, 1 or 2
-  int GameChanged = 0;      // 1 = write the game back on leaving
-  env::File File;           // the game file, open while a command works on it
-};
-extern CurrentGame Game;
 
-// Pure encoding (both programs).
+// Both programs.
 void EncodeRecord(const GameRecord& g, unsigned char out[kRecordLength]);
 void DecodeRecord(const unsigned char in[kRecordLength], GameRecord* g);
 // "SALVO." + n in three digits.
@@ -56,26 +46,3 @@ bool ParseCoordinate(const std::string& line, int* row, int* col);
 // "mm-dd-yy hh:mm" cut to 17 from a mm-dd-yyyy date and the time of day.
 std::string LastPlayedText(const std::string& date10, const std::string& time_now);
 void CopyBoard(const Board from, Board to);
-
-// Operations on the current game (the door). File errors go to the
-// program's error handler.
-void ClearGame();  // fresh state; GameFlag and the selection stay
-// Reads record 1 of Game.File. False, with nothing loaded, when the file is
-// shorter than one record (or the read failed and the handler let it pass).
-bool LoadGame();
-// Writes the record as record 1 of Game.File in one piece ("**" for an
-// empty name).
-void SaveGame();
-// Opens the game file of Game.GameNumber. A missing file raises the
-// not-found flag of the error handler (Rt.FileNotFound) and leaves it closed.
-//   ForTurn     read and write, locked against every other opener; the file
-//               must exist (join and make a move)
-//   ForView     read only, with a shared lock, so that a view waits while
-//               another node holds the game for a turn; must exist
-//   ForNewGame  write only, created; a file of that name already there is
-//               error 58 and is left alone
-// A lock another node holds is error 70: the caller sets ErrorMarker to 70
-// first so that the door's handler retries it.
-enum class GameOpen { ForTurn, ForView, ForNewGame };
-void OpenGameFile(GameOpen how);
-void CloseGameFile();  // a closed file is left alone

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/rterror.h"
-#include "store/game.h"
+#include "store/currentgame.h"
 
 GameIndex Index;
 
@@ -74,17 +74,11 @@ void EntryFromRecord(const GameRecord& g, IndexEntry* e) {
 
 void ReadIndex() {
   env::File f;
-  bool missing = false;
-  // No index yet reads as no games, not as an error.
-  int rc = Checked([&] {
-    int err = env::Open(f, kIndexFile, env::Access::Read, env::Lock::None, env::Create::No);
-    if (err == kErrNotFound) {
-      missing = true;
-      return static_cast<int>(kOk);
-    }
-    return err;
+  // No index yet (kErrNotFound) reads as no games, not as an error.
+  int rc = CheckedMayBeMissing([&] {
+    return env::Open(f, kIndexFile, env::Access::Read, env::Lock::None, env::Create::No);
   });
-  if (missing || rc != kOk) {
+  if (rc != kOk) {
     Index.GameCount = 0;
     return;
   }

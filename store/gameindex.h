@@ -1,5 +1,10 @@
 // The game index "SALVO.NDX": one 59-byte entry per game, entry n = game n.
 // Read whole, written one entry at a time. Encoded only in store/gameindex.cc.
+//
+// The file operations (ReadIndex, WriteIndexEntry, LockIndex, UnlockIndex)
+// go through Checked (platform/rterror.h): the program's handler may wait
+// and retry them (a lock another node holds, once the door expects it) or
+// end the program without returning.
 #pragma once
 
 #include <cstdint>
@@ -41,8 +46,9 @@ void WriteIndexEntry();
 // two nodes never get the same number: LockIndex, ReadIndex, AllotGameNumber,
 // ..., WriteIndexEntry, UnlockIndex.
 // The lock is held on a descriptor of its own; ReadIndex and WriteIndexEntry
-// open theirs without a lock. A lock held by another node is error 70 (the
-// caller sets ErrorMarker 70 first so that it is retried).
+// open theirs without a lock. A lock held by another node is error 70
+// (kErrLocked): the door's handler waits it out once the door expects it
+// (the set-up sets the door's marker first).
 void LockIndex();
 void UnlockIndex();  // nothing when not locked
 // True and Game.GameNumber set when there is room (GameCount + 1 is not above

@@ -15,6 +15,10 @@
 // CP437, translated to UTF-8, or reduced to 7-bit ASCII, by configuration
 // line 5 ("CP437", "UTF8" or "ASCII").
 //
+// Any operation that sends or reads may end the door without returning
+// (DoorClose: lost carrier, time up, five minutes without a key);
+// DoorDelay waits. None of them touches a game file.
+//
 // What the caller sees of the kit itself (other rooms' tests rely on these):
 //   DoorPause: "[Hit a key]", erased after the key by CR + ESC [K (ANSI on)
 //     or CR + 11 blanks + CR (ANSI off).
@@ -72,7 +76,8 @@ struct DoorVars {
   std::string ProgName, FilePrefix, ProgVersion;
   // Time of day as DoorGetTime leaves it: hh:mm, 24-hour clock.
   std::string TimeNow;
-  // Serve the error handler.
+  // Serve the error handler. RetryCount starts afresh after each line the
+  // caller types (Ask, door/doorio/screen.h).
   int RetryCount = 0;
   int ErrorMarker = 0;
   double DelaySecs = 3.0;

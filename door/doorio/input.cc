@@ -148,7 +148,6 @@ void DoorInputLine() {
   Door.InLine = ed.line;
   if (Door.InputMode != 0) DoorUpperCase(Door.InLine);
   Door.InputMode = 1;
-  Door.RetryCount = 0;  // each command starts with a fresh retry budget
   UpdateMinutes();
 }
 

@@ -18,11 +18,7 @@ inline std::string Centred(const std::string& s) {
   return std::string((80 - s.size()) / 2, ' ') + s + "\r\n";
 }
 
-inline int CountOf(const std::string& hay, const std::string& needle) {
-  int n = 0;
-  for (size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + needle.size())) ++n;
-  return n;
-}
+using games::Count;
 
 struct Row {
   std::string player1, player2, next, guesses;

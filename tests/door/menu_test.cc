@@ -8,7 +8,7 @@
 namespace {
 
 using door_test::Centred;
-using door_test::CountOf;
+using door_test::Count;
 using door_test::kPauseErase;
 
 std::string OpeningScreen(const std::string& bbs = "The Harbour BBS") {
@@ -89,7 +89,7 @@ TEST(Menu, ColourTwiceNeverRedrawsAndRestoresTheSetting) {
   std::string on = r.out.substr(second, bye - second);
   EXPECT_EQ(off.find('\x1b'), std::string::npos) << "colour off sends no escape code";
   EXPECT_NE(on.find('\x1b'), std::string::npos) << "colour back on";
-  EXPECT_EQ(CountOf(r.out, "\x1b[2J"), 2) << "opening screen and menu only";
+  EXPECT_EQ(Count(r.out, "\x1b[2J"), 2) << "opening screen and menu only";
 }
 
 TEST(Menu, MinutesLeftStandRightAfterTheParenthesis) {
@@ -107,7 +107,7 @@ TEST(StartUp, LongBBSNameIsCutTo57Everywhere) {
   std::string name57(57, 'N');
   EXPECT_EQ(r.out.find(name60), std::string::npos);
   EXPECT_NE(r.out.find(Centred(name57)), std::string::npos) << "opening screen";
-  EXPECT_EQ(CountOf(r.out, name57 + " Multinode BBS Edition\r\n"), 3) << "two menus and the game list";
+  EXPECT_EQ(Count(r.out, name57 + " Multinode BBS Edition\r\n"), 3) << "two menus and the game list";
 }
 
 TEST(StartUp, MissingConfigurationItemsEndTheDoor) {

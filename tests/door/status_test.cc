@@ -7,7 +7,7 @@
 
 namespace {
 
-using door_test::CountOf;
+using door_test::Count;
 using door_test::kMoreErase;
 using door_test::kPauseErase;
 using door_test::Row;
@@ -124,7 +124,7 @@ TEST(Instructions, NoAtTheBreakAndAgainStartsFromTheTop) {
   door_test::Node node;
   th::WriteFile(node.dir / "SALVO.INS", Numbered(45));
   th::Result r = node.Run("\r\rH\rNH\r");
-  EXPECT_EQ(CountOf(r.out, "\f" + Numbered(20) + "More (Y/n)? "), 2) << r.out;
+  EXPECT_EQ(Count(r.out, "\f" + Numbered(20) + "More (Y/n)? "), 2) << r.out;
   EXPECT_EQ(r.out.find("Line 21"), std::string::npos);
 }
 

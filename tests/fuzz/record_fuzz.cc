@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/rterror.h"
-#include "store/game.h"
+#include "store/currentgame.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -32,7 +32,7 @@ TEST(DayCount, Table) {
 
 // The fixtures' dates mean what they say.
 TEST(DayCount, FixtureDates) {
-  for (int days : {0, 1, 44, 45, 60, 400}) EXPECT_EQ(DayCount(mt::DaysAgo(days), mt::kToday), days);
+  for (int days : {0, 1, 44, 45, 60, 400}) EXPECT_EQ(DayCount(maint_fixture::DaysAgo(days), maint_fixture::kToday), days);
 }
 
 }  // namespace

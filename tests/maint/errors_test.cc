@@ -11,12 +11,12 @@
 
 namespace {
 
-using mt::DaysAgo;
-using mt::InPlay;
-using mt::kCompleted;
-using mt::kInvoked;
-using mt::MakeGame;
-using mt::PutGame;
+using maint_fixture::DaysAgo;
+using maint_fixture::InPlay;
+using maint_fixture::kCompleted;
+using maint_fixture::kInvoked;
+using maint_fixture::MakeGame;
+using maint_fixture::PutGame;
 
 // The three report lines, the completion line and the exit status 1; the
 // line number is the source line of the failing call.
@@ -36,7 +36,7 @@ void ExpectReport(const th::Result& r, const std::string& dir_log, int err, cons
   log.push_back(oops + std::to_string(line));
   log.push_back(explanation);
   log.push_back(kCompleted);
-  EXPECT_EQ(dir_log, mt::LogText(log));
+  EXPECT_EQ(dir_log, maint_fixture::LogText(log));
 }
 
 TEST(MaintErrors, MissingConfiguration) {
@@ -48,20 +48,20 @@ TEST(MaintErrors, MissingConfiguration) {
                         Case{{"OTHER.CFG"}, "Can't open OTHER.CFG - aborting!"}}) {
     SCOPED_TRACE(c.line);
     th::TempDir dir;
-    if (!c.args.empty()) th::WriteConfig(dir.path(), mt::Cfg("5"));  // not the one named
+    if (!c.args.empty()) th::WriteConfig(dir.path(), maint_fixture::Cfg("5"));  // not the one named
     std::string g1 = PutGame(dir, 1, MakeGame("ALICE", "BOB", 4, 9, DaysAgo(90)));
-    th::Result r = mt::RunMaint(dir, c.args);
+    th::Result r = maint_fixture::RunMaint(dir, c.args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, std::string("\n") + c.line + "\n");
-    EXPECT_EQ(mt::LogOf(dir), mt::LogText({kInvoked, c.line}));
+    EXPECT_EQ(maint_fixture::LogOf(dir), maint_fixture::LogText({kInvoked, c.line}));
     EXPECT_EQ(th::ReadFile(dir / "SALVO.001"), g1);
   }
 }
 
 TEST(MaintErrors, ConfigurationNamedOnTheCommandLine) {
   th::TempDir dir;
-  th::WriteConfig(dir.path(), mt::Cfg("2"), "OTHER.CFG");
-  th::Result r = mt::RunMaint(dir, {"OTHER.CFG"});
+  th::WriteConfig(dir.path(), maint_fixture::Cfg("2"), "OTHER.CFG");
+  th::Result r = maint_fixture::RunMaint(dir, {"OTHER.CFG"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.substr(0, 36), "\nOpening [OTHER.CFG] as data file.\n\n");
   EXPECT_NE(r.out.find("Searching the Database  ..\n"), std::string::npos);
@@ -80,8 +80,8 @@ TEST(MaintErrors, BadConfiguration) {
     SCOPED_TRACE(c.err);
     th::TempDir dir;
     if (!c.config.empty()) th::WriteFile(dir / "SALVO.CFG", c.config);
-    th::Result r = mt::RunMaint(dir, c.args);
-    ExpectReport(r, mt::LogOf(dir), c.err, c.explanation, {kInvoked});
+    th::Result r = maint_fixture::RunMaint(dir, c.args);
+    ExpectReport(r, maint_fixture::LogOf(dir), c.err, c.explanation, {kInvoked});
   }
 }
 
@@ -94,12 +94,12 @@ std::vector<std::string> ThreeGames(const th::TempDir& dir) {
 // What is done stays done; the index keeps the old numbering.
 TEST(MaintErrors, BulletinInAMissingFolder) {
   th::TempDir dir;
-  th::WriteConfig(dir.path(), mt::Cfg("3", "nofolder/BULL.ASC", "BULL.ANS"));
+  th::WriteConfig(dir.path(), maint_fixture::Cfg("3", "nofolder/BULL.ASC", "BULL.ANS"));
   std::vector<std::string> g = ThreeGames(dir);
   th::WriteFile(dir / "SALVO.NDX", "old index");
 
-  th::Result r = mt::RunMaint(dir);
-  ExpectReport(r, mt::LogOf(dir), 76, "No explaination in error routine",
+  th::Result r = maint_fixture::RunMaint(dir);
+  ExpectReport(r, maint_fixture::LogOf(dir), 76, "No explaination in error routine",
                {kInvoked, "SALVO.002 toggled for deletion: GAME OVER", "Updated the ASCII Bulletin ."});
   EXPECT_EQ(th::ReadFile(dir / "SALVO.002"), g[2]);
   EXPECT_FALSE(th::FileExists(dir / "SALVO.003"));
@@ -109,30 +109,30 @@ TEST(MaintErrors, BulletinInAMissingFolder) {
 
 TEST(MaintErrors, FullDiskForABulletin) {
   th::TempDir dir;
-  th::WriteConfig(dir.path(), mt::Cfg("3", "BULL.ASC", "/dev/full"));
+  th::WriteConfig(dir.path(), maint_fixture::Cfg("3", "BULL.ASC", "/dev/full"));
   ThreeGames(dir);
   th::WriteFile(dir / "SALVO.NDX", "old index");
 
-  th::Result r = mt::RunMaint(dir);
-  ExpectReport(r, mt::LogOf(dir), 61, "Your Disk is Full!",
+  th::Result r = maint_fixture::RunMaint(dir);
+  ExpectReport(r, maint_fixture::LogOf(dir), 61, "Your Disk is Full!",
                {kInvoked, "SALVO.002 toggled for deletion: GAME OVER", "Updated the ASCII Bulletin .",
                 "Updated the ANSI Bulletin "});
   EXPECT_NE(r.out.find("Updated the ANSI Bulletin ..\nOops!"), std::string::npos) << r.out;
   EXPECT_EQ(th::ReadFile(dir / "SALVO.NDX"), "old index");
-  EXPECT_EQ(mt::BulletinRows(th::ReadFile(dir / "BULL.ASC")).size(), 2u);
+  EXPECT_EQ(maint_fixture::BulletinRows(th::ReadFile(dir / "BULL.ASC")).size(), 2u);
 }
 
 // A rename never replaces a file: the taken name is reported, both stay.
 TEST(MaintErrors, RenameOntoATakenName) {
   th::TempDir dir;
-  th::WriteConfig(dir.path(), mt::Cfg("3"));
+  th::WriteConfig(dir.path(), maint_fixture::Cfg("3"));
   std::string g1 = PutGame(dir, 1, InPlay("ALICE", "BOB"));
   std::string g3 = PutGame(dir, 3, InPlay("ERIN", "FRANK"));
   // A name that the search cannot open but that is taken all the same.
   ASSERT_EQ(symlink("nowhere", (dir / "SALVO.002").c_str()), 0);
 
-  th::Result r = mt::RunMaint(dir);
-  ExpectReport(r, mt::LogOf(dir), 58, "No explaination in error routine", {kInvoked});
+  th::Result r = maint_fixture::RunMaint(dir);
+  ExpectReport(r, maint_fixture::LogOf(dir), 58, "No explaination in error routine", {kInvoked});
   EXPECT_EQ(th::ReadFile(dir / "SALVO.003"), g3);
   char target[64] = {};
   EXPECT_GT(readlink((dir / "SALVO.002").c_str(), target, sizeof target - 1), 0);
@@ -141,11 +141,11 @@ TEST(MaintErrors, RenameOntoATakenName) {
 
 TEST(MaintErrors, LogCannotBeCreated) {
   th::TempDir dir;
-  th::WriteConfig(dir.path(), mt::Cfg("3"));
+  th::WriteConfig(dir.path(), maint_fixture::Cfg("3"));
   std::string g = PutGame(dir, 1, MakeGame("ALICE", "BOB", 4, 9, DaysAgo(1)));
   ASSERT_EQ(mkdir((dir / "SALVOMNT.LOG").c_str(), 0755), 0);
 
-  th::Result r = mt::RunMaint(dir);
+  th::Result r = maint_fixture::RunMaint(dir);
   EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "salvomnt: cannot create SALVOMNT.LOG in " + dir.path() +
@@ -186,16 +186,16 @@ TEST(MaintErrors, LockedGameOrIndex) {
         Case{"SALVO.NDX", "", {kInvoked}}}) {
     SCOPED_TRACE(c.file);
     th::TempDir dir;
-    th::WriteConfig(dir.path(), mt::Cfg("4", "BULL.ASC", "BULL.ANS"));
+    th::WriteConfig(dir.path(), maint_fixture::Cfg("4", "BULL.ASC", "BULL.ANS"));
     std::vector<std::string> g = ThreeGames(dir);
     g.push_back(PutGame(dir, 4, InPlay("GRACE", "HEIDI")));
     th::WriteFile(dir / "SALVO.NDX", "old index");
     DoorLock lock(dir / c.file);
     ASSERT_TRUE(lock.locked());
 
-    th::Result r = mt::RunMaint(dir);
+    th::Result r = maint_fixture::RunMaint(dir);
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(mt::FromSearch(r.out), std::string("Searching the Database  ") + c.marks +
+    EXPECT_EQ(maint_fixture::FromSearch(r.out), std::string("Searching the Database  ") + c.marks +
                                          "\n"
                                          "Sorry..a file is locked and therefore the Maintenance program cannot\n"
                                          "run as scheduled.  Try again later.\n"
@@ -204,7 +204,7 @@ TEST(MaintErrors, LockedGameOrIndex) {
     std::vector<std::string> log = c.log;
     log.push_back("A file was locked... run Maintenance again later");
     log.push_back(kCompleted);
-    EXPECT_EQ(mt::LogOf(dir), mt::LogText(log));
+    EXPECT_EQ(maint_fixture::LogOf(dir), maint_fixture::LogText(log));
     for (int n = 1; n <= 4; ++n) EXPECT_EQ(th::ReadFile(dir / GameFileName(n)), g[n - 1]) << n;
     EXPECT_EQ(th::ReadFile(dir / "SALVO.NDX"), "old index");
     EXPECT_FALSE(th::FileExists(dir / "BULL.ASC"));

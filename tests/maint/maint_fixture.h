@@ -10,7 +10,7 @@
 #include "store/game.h"
 #include "tests/support/harness.h"
 
-namespace mt {
+namespace maint_fixture {
 
 // th::kTestNow is 2026-03-07: the date the runs see.
 constexpr const char* kToday = "03-07-2026";
@@ -135,4 +135,4 @@ inline std::string LogText(const std::vector<std::string>& lines) {
 const std::string kInvoked = "--------SALVOMNT invoked [03-07-2026] to kick some butt!-------------";
 const std::string kCompleted = "- Broadside Daily Maintenance completed - \x01";
 
-}  // namespace mt
+}  // namespace maint_fixture

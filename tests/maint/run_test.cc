@@ -6,18 +6,18 @@
 
 namespace {
 
-using mt::BulletinRow;
-using mt::DaysAgo;
-using mt::IndexRecord;
-using mt::InPlay;
-using mt::kCompleted;
-using mt::kInvoked;
-using mt::MakeGame;
-using mt::PutGame;
+using maint_fixture::BulletinRow;
+using maint_fixture::DaysAgo;
+using maint_fixture::IndexRecord;
+using maint_fixture::InPlay;
+using maint_fixture::kCompleted;
+using maint_fixture::kInvoked;
+using maint_fixture::MakeGame;
+using maint_fixture::PutGame;
 
 TEST(MaintRun, FiveGamesWithTheSecondFinished) {
   th::TempDir dir;
-  th::WriteConfig(dir.path(), mt::Cfg("5", "BULL.ASC", "BULL.ANS"));
+  th::WriteConfig(dir.path(), maint_fixture::Cfg("5", "BULL.ASC", "BULL.ANS"));
   std::string g1 = PutGame(dir, 1, InPlay("ALICE", "BOB", 12));
   PutGame(dir, 2, MakeGame("CAROL", "DAVE", 4, 30, DaysAgo(3)));
   std::string g3 = PutGame(dir, 3, MakeGame("ERIN", "FRANK", 2, 40, DaysAgo(44)));
@@ -27,7 +27,7 @@ TEST(MaintRun, FiveGamesWithTheSecondFinished) {
   for (int i = 0; i < 5; ++i) stale += IndexRecord("OLD", "ENTRY", "W-1", " 99", 1);
   th::WriteFile(dir / "SALVO.NDX", stale);
 
-  th::Result r = mt::RunMaint(dir);
+  th::Result r = maint_fixture::RunMaint(dir);
   EXPECT_EQ(r.status, 0) << r.err;
 
   EXPECT_EQ(r.out,
@@ -47,7 +47,7 @@ TEST(MaintRun, FiveGamesWithTheSecondFinished) {
                 "Updated the ANSI Bulletin ....\n"
                 "Creating new Index file .....\n" +
                 kCompleted + "\n");
-  EXPECT_EQ(mt::LogOf(dir), mt::LogText({kInvoked, "SALVO.002 toggled for deletion: GAME OVER",
+  EXPECT_EQ(maint_fixture::LogOf(dir), maint_fixture::LogText({kInvoked, "SALVO.002 toggled for deletion: GAME OVER",
                                          "Updated the ASCII Bulletin .", "Updated the ANSI Bulletin ",
                                          "Updated Index File", kCompleted}));
 
@@ -74,26 +74,26 @@ TEST(MaintRun, FiveGamesWithTheSecondFinished) {
 
   std::string ascii = th::ReadFile(dir / "BULL.ASC");
   EXPECT_EQ(th::Lines(ascii).at(1).substr(0, 15), "The Harbour BBS");
-  EXPECT_EQ(mt::BulletinRows(ascii),
+  EXPECT_EQ(maint_fixture::BulletinRows(ascii),
             (std::vector<std::string>{BulletinRow(1, "ALICE", "BOB", "PL1", 12),
                                       BulletinRow(2, "ERIN", "FRANK", "PL2", 40),
                                       BulletinRow(3, "GRACE", "**", "---", 0),
                                       BulletinRow(4, "HEIDI", "IVAN", "PL1", 7)}));
   std::string ansi = th::ReadFile(dir / "BULL.ANS");
   EXPECT_NE(ansi.find("\x1b[0;33;1mPlay me - I dare you!"), std::string::npos);
-  EXPECT_EQ(mt::BulletinRows(th::StripAnsi(ansi)), mt::BulletinRows(ascii));
+  EXPECT_EQ(maint_fixture::BulletinRows(th::StripAnsi(ansi)), maint_fixture::BulletinRows(ascii));
 }
 
 TEST(MaintRun, NoGapNothingRemovedAndNoOldIndex) {
   th::TempDir dir;
-  th::WriteConfig(dir.path(), mt::Cfg("3"));
+  th::WriteConfig(dir.path(), maint_fixture::Cfg("3"));
   std::vector<std::string> bytes = {PutGame(dir, 1, MakeGame("ALICE", "BOB", 2, 5, DaysAgo(0), "Y")),
                                     PutGame(dir, 2, InPlay("CAROL", "DAVE")),
                                     PutGame(dir, 3, InPlay("ERIN", "FRANK"))};
 
-  th::Result r = mt::RunMaint(dir);
+  th::Result r = maint_fixture::RunMaint(dir);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(mt::FromSearch(r.out), "Searching the Database  ...\n"
+  EXPECT_EQ(maint_fixture::FromSearch(r.out), "Searching the Database  ...\n"
                                    "\n"
                                    "Time to Delete any finished games \n"
                                    "\n"
@@ -102,7 +102,7 @@ TEST(MaintRun, NoGapNothingRemovedAndNoOldIndex) {
                                    "\n"
                                    "Creating new Index file ....\n" +
                                        kCompleted + "\n");
-  EXPECT_EQ(mt::LogOf(dir), mt::LogText({kInvoked, "Updated Index File", kCompleted}));
+  EXPECT_EQ(maint_fixture::LogOf(dir), maint_fixture::LogText({kInvoked, "Updated Index File", kCompleted}));
   for (int n = 1; n <= 3; ++n) EXPECT_EQ(th::ReadFile(dir / GameFileName(n)), bytes[n - 1]);
   std::string ndx = th::ReadFile(dir / "SALVO.NDX");
   ASSERT_EQ(ndx.size(), 3u * 59);
@@ -113,18 +113,18 @@ TEST(MaintRun, NoGapNothingRemovedAndNoOldIndex) {
 
 TEST(MaintRun, IdleLimitDamagedRecordAndBadMonth) {
   th::TempDir dir;
-  th::WriteConfig(dir.path(), mt::Cfg("4"));
+  th::WriteConfig(dir.path(), maint_fixture::Cfg("4"));
   PutGame(dir, 1, MakeGame("ALICE", "BOB", 1, 9, DaysAgo(45)));
   std::string g2 = PutGame(dir, 2, MakeGame("CAROL", "DAVE", 2, 9, DaysAgo(44)));
   th::WriteFile(dir / "SALVO.003", std::string(100, ' '));
   std::string g4 = PutGame(dir, 4, MakeGame("ERIN", "FRANK", 1, 3, "13-40-25 10:00"));
 
-  th::Result r = mt::RunMaint(dir);
+  th::Result r = maint_fixture::RunMaint(dir);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(mt::LogOf(dir),
-            mt::LogText({kInvoked, "SALVO.001 toggled for deletion: 45 Days since " + DaysAgo(45).substr(0, 8) + ".",
+  EXPECT_EQ(maint_fixture::LogOf(dir),
+            maint_fixture::LogText({kInvoked, "SALVO.001 toggled for deletion: 45 Days since " + DaysAgo(45).substr(0, 8) + ".",
                          "SALVO.003 toggled for deletion: DAMAGED", "Updated Index File", kCompleted}));
-  EXPECT_NE(mt::FromSearch(r.out).find("Time to Delete any finished games ..\n\nRenaming files! ..\n"),
+  EXPECT_NE(maint_fixture::FromSearch(r.out).find("Time to Delete any finished games ..\n\nRenaming files! ..\n"),
             std::string::npos)
       << r.out;
   EXPECT_EQ(th::ReadFile(dir / "SALVO.001"), g2);
@@ -136,17 +136,17 @@ TEST(MaintRun, IdleLimitDamagedRecordAndBadMonth) {
 
 TEST(MaintRun, FinishedGameIdleSixtyDaysEmptiesEverything) {
   th::TempDir dir;
-  th::WriteConfig(dir.path(), mt::Cfg("1", "BULL.ASC"));
+  th::WriteConfig(dir.path(), maint_fixture::Cfg("1", "BULL.ASC"));
   PutGame(dir, 1, MakeGame("ALICE", "BOB", 4, 50, DaysAgo(60)));
   th::WriteFile(dir / "SALVO.NDX", IndexRecord("ALICE", "BOB", "W-1", " 50", 2));
 
-  th::Result r = mt::RunMaint(dir);
+  th::Result r = maint_fixture::RunMaint(dir);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(mt::LogOf(dir),
-            mt::LogText({kInvoked, "SALVO.001 toggled for deletion: GAME OVER",
+  EXPECT_EQ(maint_fixture::LogOf(dir),
+            maint_fixture::LogText({kInvoked, "SALVO.001 toggled for deletion: GAME OVER",
                          "SALVO.001 toggled for deletion: 60 Days since " + DaysAgo(60).substr(0, 8) + ".",
                          "Updated the ASCII Bulletin .", "Updated Index File", kCompleted}));
-  EXPECT_EQ(mt::FromSearch(r.out), "Searching the Database  .\n"
+  EXPECT_EQ(maint_fixture::FromSearch(r.out), "Searching the Database  .\n"
                                    "\n"
                                    "Time to Delete any finished games .\n"
                                    "\n"
@@ -159,7 +159,7 @@ TEST(MaintRun, FinishedGameIdleSixtyDaysEmptiesEverything) {
   EXPECT_EQ(th::FileSize(dir / "SALVO.NDX"), 0);
   std::string ascii = th::ReadFile(dir / "BULL.ASC");
   EXPECT_FALSE(ascii.empty());
-  EXPECT_TRUE(mt::BulletinRows(ascii).empty());
+  EXPECT_TRUE(maint_fixture::BulletinRows(ascii).empty());
 }
 
 TEST(MaintRun, NoGamesLeavesIndexAndBulletinsAlone) {
@@ -171,23 +171,23 @@ TEST(MaintRun, NoGamesLeavesIndexAndBulletinsAlone) {
   for (const Case& c : {Case{"0", {1, 2}, 0}, Case{"5", {}, 5}, Case{"-3", {1}, 0}}) {
     SCOPED_TRACE(c.max_games);
     th::TempDir dir;
-    th::WriteConfig(dir.path(), mt::Cfg(c.max_games, "BULL.ASC", "BULL.ANS"));
+    th::WriteConfig(dir.path(), maint_fixture::Cfg(c.max_games, "BULL.ASC", "BULL.ANS"));
     std::vector<std::string> bytes;
     for (int n : c.games) bytes.push_back(PutGame(dir, n, MakeGame("ALICE", "BOB", 4, 50, DaysAgo(90))));
     th::WriteFile(dir / "SALVO.NDX", "old index");
     // The log of an earlier run goes.
     th::WriteFile(dir / "SALVOMNT.LOG", std::string(500, 'x'));
 
-    th::Result r = mt::RunMaint(dir);
+    th::Result r = maint_fixture::RunMaint(dir);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(mt::FromSearch(r.out), "Searching the Database  " + std::string(c.marks, '.') +
+    EXPECT_EQ(maint_fixture::FromSearch(r.out), "Searching the Database  " + std::string(c.marks, '.') +
                                          "\n"
                                          "\n"
                                          "No games are presently underway...\n"
                                          "You don't need me...quitting..sob sob.\n"
                                          "\n" +
                                          kCompleted + "\n");
-    EXPECT_EQ(mt::LogOf(dir), mt::LogText({kInvoked, "No games are presently underway...", kCompleted}));
+    EXPECT_EQ(maint_fixture::LogOf(dir), maint_fixture::LogText({kInvoked, "No games are presently underway...", kCompleted}));
     EXPECT_EQ(th::ReadFile(dir / "SALVO.NDX"), "old index");
     EXPECT_FALSE(th::FileExists(dir / "BULL.ASC"));
     EXPECT_FALSE(th::FileExists(dir / "BULL.ANS"));
@@ -198,12 +198,12 @@ TEST(MaintRun, NoGamesLeavesIndexAndBulletinsAlone) {
 
 TEST(MaintRun, FilesOneTwoAndFiveOnly) {
   th::TempDir dir;
-  th::WriteConfig(dir.path(), mt::Cfg("5"));
+  th::WriteConfig(dir.path(), maint_fixture::Cfg("5"));
   std::string g1 = PutGame(dir, 1, InPlay("ALICE", "BOB"));
   std::string g2 = PutGame(dir, 2, InPlay("CAROL", "DAVE"));
   std::string g5 = PutGame(dir, 5, InPlay("ERIN", "FRANK"));
 
-  th::Result r = mt::RunMaint(dir);
+  th::Result r = maint_fixture::RunMaint(dir);
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string want =
       "Searching the Database  .....\n"
@@ -211,7 +211,7 @@ TEST(MaintRun, FilesOneTwoAndFiveOnly) {
       "Time to Delete any finished games \n"
       "\n"
       "Renaming files! .\n";
-  EXPECT_EQ(mt::FromSearch(r.out).substr(0, want.size()), want);
+  EXPECT_EQ(maint_fixture::FromSearch(r.out).substr(0, want.size()), want);
   EXPECT_EQ(th::ReadFile(dir / "SALVO.001"), g1);
   EXPECT_EQ(th::ReadFile(dir / "SALVO.002"), g2);
   EXPECT_EQ(th::ReadFile(dir / "SALVO.003"), g5);
@@ -235,18 +235,18 @@ TEST(MaintRun, MaxGamesAbove100) {
   for (const Case& c : {Case{"150", many, 150}, Case{"1200", {999}, 999}}) {
     SCOPED_TRACE(c.max_games);
     th::TempDir dir;
-    th::WriteConfig(dir.path(), mt::Cfg(c.max_games));
+    th::WriteConfig(dir.path(), maint_fixture::Cfg(c.max_games));
     std::string last;
     for (int n : c.games) last = PutGame(dir, n, InPlay("P" + std::to_string(n), "Q"));
 
-    th::Result r = mt::RunMaint(dir);
+    th::Result r = maint_fixture::RunMaint(dir);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Searching the Database  " + std::string(c.marks, '.') + "\n"), std::string::npos);
     EXPECT_EQ(th::ReadFile(dir / GameFileName(static_cast<int>(c.games.size()))), last);
     EXPECT_FALSE(th::FileExists(dir / GameFileName(c.games.back())));
     std::string ndx = th::ReadFile(dir / "SALVO.NDX");
     ASSERT_EQ(ndx.size(), c.games.size() * 59);
-    EXPECT_EQ(ndx.substr(ndx.size() - 59, 25), mt::Pad("P" + std::to_string(c.games.back()), 25));
+    EXPECT_EQ(ndx.substr(ndx.size() - 59, 25), maint_fixture::Pad("P" + std::to_string(c.games.back()), 25));
   }
 }
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "play/board.h"
-#include "store/game.h"
+#include "store/currentgame.h"
 #include "tests/setup/door_script.h"
 
 namespace {
@@ -123,7 +123,7 @@ TEST(BoardScreen, PlacementBoardThroughTheCharacterSets) {
       {"UTF8", "┌" + Repeat("─┬", 9) + "─┐", "├" + Repeat("─┼", 9) + "─┤", "└" + Repeat("─┴", 9) + "─┘"},
   };
   for (const Case& c : cases) {
-    ds::Bbs bbs("100", c.charset);
+    door_script::Bbs bbs("100", c.charset);
     // The Submarine at 0A going right, then ENTER at the next location.
     th::Result r = bbs.Visit("ALICE", "B\r0a\rj\r\r");
     ASSERT_EQ(r.status, 0) << r.err;
@@ -186,21 +186,21 @@ TEST(BoardScreen, PlacementBoardThroughTheCharacterSets) {
 // A finished game as anyone sees it: both fleets with every hit and miss,
 // player one's on the left under his name; viewing changes no file.
 TEST(BoardScreen, FinalViewOfAFinishedGame) {
-  ds::Bbs bbs;
-  GameRecord g = ds::Waiting("ALICE");
+  door_script::Bbs bbs;
+  GameRecord g = door_script::Waiting("ALICE");
   g.Player2Name = "BOB";
   g.GameStatus = 4;
   g.GameOver = 1;
   g.GuessCount = 4;
   g.LastPlayed = "03-06-26 09:15";
-  ds::FleetB(g.Fleet2);
+  door_script::FleetB(g.Fleet2);
   g.Fleet1[1][1] = 1, g.Shots2[1][1] = 1;    // BOB hit 0A
   g.Shots2[10][10] = 6;                      // BOB missed 9J
   g.Fleet2[10][10] = 1, g.Shots1[10][10] = 1;  // ALICE hit 9J
   g.Shots1[1][1] = 6;                        // ALICE missed 0A
-  std::string rec = ds::Record(g);
+  std::string rec = door_script::Record(g);
   bbs.Write("SALVO.001", rec);
-  bbs.Write("SALVO.NDX", ds::Entry("ALICE", "BOB", "W-1", " 4", 1));
+  bbs.Write("SALVO.NDX", door_script::Entry("ALICE", "BOB", "W-1", " 4", 1));
   th::Result r = bbs.Visit("CAROL", "V\r1\r\r");
   ASSERT_EQ(r.status, 0) << r.err;
   std::string want =

@@ -12,7 +12,7 @@
 
 namespace {
 
-using pf::Data;
+using play_fixture::Data;
 
 // A board row as an ASCII terminal sees it: `cells` holds one glyph per
 // column, '.' for open water (drawn as part of the line).
@@ -35,48 +35,48 @@ std::string Keys(const std::vector<std::string>& shots_with_pause) {
 }
 
 TEST(WholeGame, TwoCallersPlayToTheEndOverFourVisits) {
-  Data d;
-  d.OneGame(pf::JoinedGame(), "PL1");
+  Data bbs;
+  bbs.OneGame(play_fixture::JoinedGame(), "PL1");
 
   // ALICE: two hits, each earning another shot, then a miss; the turn has
   // passed, so a further shot is refused; she leaves a message and goes.
-  th::Result a1 = d.Visit("ALICE", "M\r1\r" + Keys({"0a", "0b"}) + "9j\r2a\rL\rAhoy Bob, prepare to sink\r\r");
+  th::Result a1 = bbs.Visit("ALICE", "M\r1\r" + Keys({"0a", "0b"}) + "9j\r2a\rL\rAhoy Bob, prepare to sink\r\r");
   ASSERT_EQ(a1.status, 0) << a1.out;
-  std::string turn1 = pf::After(a1.out, "Make a move in which game");
+  std::string turn1 = play_fixture::After(a1.out, "Make a move in which game");
   EXPECT_NE(turn1.find("\r\n\aBulls-eye!  You just got a hit, ALICE!\r\n"
                        "Since you just got a hit you get another guess!\r\n[Hit a key]"),
             std::string::npos)
       << turn1;
-  EXPECT_EQ(pf::Count(turn1, "Bulls-eye!"), 2);
-  EXPECT_NE(turn1.find(pf::kOptionPrompt + "9j\r\n\r\nI'm sorry but you Missed that one, ALICE!\r\n"
-                                            "Select an Option:\r\n" + pf::kOptionPrompt +
+  EXPECT_EQ(play_fixture::Count(turn1, "Bulls-eye!"), 2);
+  EXPECT_NE(turn1.find(play_fixture::kOptionPrompt + "9j\r\n\r\nI'm sorry but you Missed that one, ALICE!\r\n"
+                                            "Select an Option:\r\n" + play_fixture::kOptionPrompt +
                        "2a\r\n\r\n\aSorry bud..but it's not your turn!\r\n"),
             std::string::npos)
       << turn1;
-  EXPECT_NE(turn1.find(pf::kOptionPrompt + "L\r\n\r\nThis will be a Private one-line message for BOB\r\n"
+  EXPECT_NE(turn1.find(play_fixture::kOptionPrompt + "L\r\n\r\nThis will be a Private one-line message for BOB\r\n"
                        "[" + std::string(76, '.') + "]\r\n Ahoy Bob, prepare to sink\r\n\r\n"
                        "Your message will be seen by your opponent when he/she plays next.\r\n"
                        "Select an Option:\r\n"),
             std::string::npos)
       << turn1;
-  EXPECT_NE(turn1.find(pf::kOptionPrompt + "\r\n\r\nSaving your game information .\f"), std::string::npos)
+  EXPECT_NE(turn1.find(play_fixture::kOptionPrompt + "\r\n\r\nSaving your game information .\f"), std::string::npos)
       << turn1;
-  GameRecord g = d.ReadGame(1);
+  GameRecord g = bbs.ReadGame(1);
   EXPECT_EQ(g.GameStatus, 2);
   EXPECT_EQ(g.GuessCount, 3);
   EXPECT_EQ(g.HolesLeft2, 12);
   EXPECT_EQ(g.MessageFor2, "Ahoy Bob, prepare to sink");
-  EXPECT_EQ(g.LastPlayed, pf::kStamp);
+  EXPECT_EQ(g.LastPlayed, play_fixture::kStamp);
   IndexEntry e;
-  DecodeIndexEntry(reinterpret_cast<const unsigned char*>(d.EntryBytes(1).data()), &e);
+  DecodeIndexEntry(reinterpret_cast<const unsigned char*>(bbs.EntryBytes(1).data()), &e);
   EXPECT_EQ(e.Next, "PL2");
   EXPECT_EQ(e.Guesses, " 3");
 
   // BOB: the message is shown once and answered (ENTER means yes); his own
   // board shows ALICE's hits but not her miss; he misses and leaves.
-  th::Result b1 = d.Visit("BOB", "M\r1\r\rFair winds, Alice\r\r9j\r\r");
+  th::Result b1 = bbs.Visit("BOB", "M\r1\r\rFair winds, Alice\r\r9j\r\r");
   ASSERT_EQ(b1.status, 0) << b1.out;
-  std::string turn2 = pf::After(b1.out, "Make a move in which game");
+  std::string turn2 = play_fixture::After(b1.out, "Make a move in which game");
   const std::string rule(79, '=');
   EXPECT_NE(turn2.find("[ENTER]=none ? 1\r\nLoading Game information .\r\n"
                        "Here is a message from ALICE\r\n" +
@@ -92,7 +92,7 @@ TEST(WholeGame, TwoCallersPlayToTheEndOverFourVisits) {
       << turn2;
   EXPECT_NE(turn2.find(Row(9, "..........") + "       " + Row(9, "..........")), std::string::npos)
       << turn2;
-  g = d.ReadGame(1);
+  g = bbs.ReadGame(1);
   EXPECT_EQ(g.MessageFor2, "**");
   EXPECT_EQ(g.MessageFor1, "Fair winds, Alice");
   EXPECT_EQ(g.GameStatus, 1);
@@ -100,16 +100,16 @@ TEST(WholeGame, TwoCallersPlayToTheEndOverFourVisits) {
 
   // ALICE: reads BOB's answer, declines to reply, and sinks the rest of the
   // fleet; the winning shot is an extra shot after a hit.
-  std::vector<std::string> rest = pf::FleetHoles();
+  std::vector<std::string> rest = play_fixture::FleetHoles();
   rest.erase(rest.begin(), rest.begin() + 2);
   std::string last = rest.back();
   rest.pop_back();
-  th::Result a2 = d.Visit("ALICE", "M\r1\rn\r" + Keys(rest) + last + "\r\r\r");
+  th::Result a2 = bbs.Visit("ALICE", "M\r1\rn\r" + Keys(rest) + last + "\r\r\r");
   ASSERT_EQ(a2.status, 0) << a2.out;
-  std::string turn3 = pf::After(a2.out, "Make a move in which game");
-  EXPECT_EQ(pf::Count(turn3, "Here is a message from BOB"), 1);
-  EXPECT_EQ(pf::Count(turn3, "Since you just got a hit you get another guess!"), 11);
-  EXPECT_NE(turn3.find(pf::kOptionPrompt + "6e\r\n\r\n\aBulls-eye!  You just got a hit, ALICE!\r\n"
+  std::string turn3 = play_fixture::After(a2.out, "Make a move in which game");
+  EXPECT_EQ(play_fixture::Count(turn3, "Here is a message from BOB"), 1);
+  EXPECT_EQ(play_fixture::Count(turn3, "Since you just got a hit you get another guess!"), 11);
+  EXPECT_NE(turn3.find(play_fixture::kOptionPrompt + "6e\r\n\r\n\aBulls-eye!  You just got a hit, ALICE!\r\n"
                                             "Congratulations!  You just sunk all of BOB's broadsides !\r\n"
                                             "[Hit a key]"),
             std::string::npos)
@@ -118,7 +118,7 @@ TEST(WholeGame, TwoCallersPlayToTheEndOverFourVisits) {
   // The final view: both fleets, each with the other player's misses in its
   // open water.
   std::string final_view = Lines({
-      "    Last Guess: " + pf::kStamp + "     # of Guesses:  16",
+      "    Last Guess: " + play_fixture::kStamp + "     # of Guesses:  16",
       "",
       "      ALICE                           BOB",
       "",
@@ -140,35 +140,35 @@ TEST(WholeGame, TwoCallersPlayToTheEndOverFourVisits) {
             std::string::npos)
       << turn3;
 
-  GameRecord want = pf::JoinedGame();
+  GameRecord want = play_fixture::JoinedGame();
   want.GameStatus = 4;
   want.GameOver = 1;
   want.HolesLeft2 = 0;
   want.GuessCount = 16;
-  want.LastPlayed = pf::kStamp;
+  want.LastPlayed = play_fixture::kStamp;
   for (int row = 1; row <= 10; ++row) {
     for (int col = 1; col <= 10; ++col) {
       if (want.Fleet2[row][col] != 0) want.Fleet2[row][col] = want.Shots1[row][col] = 1;
     }
   }
   want.Fleet1[10][10] = want.Fleet2[10][10] = want.Shots1[10][10] = want.Shots2[10][10] = 6;
-  EXPECT_EQ(d.GameBytes(1), pf::EncodedRecord(want));
-  IndexEntry won = pf::EntryFor(want, "W-1");
+  EXPECT_EQ(bbs.GameBytes(1), play_fixture::EncodedRecord(want));
+  IndexEntry won = play_fixture::EntryFor(want, "W-1");
   EXPECT_EQ(won.Guesses, " 16");
-  EXPECT_EQ(d.IndexBytes(), pf::EncodedEntry(won));
-  EXPECT_EQ(d.Scores(), "ALICE sank all of BOB's Broadsides on " + pf::kDate + "\r\n-----\r\n");
+  EXPECT_EQ(bbs.IndexBytes(), play_fixture::EncodedEntry(won));
+  EXPECT_EQ(bbs.Scores(), "ALICE sank all of BOB's Broadsides on " + play_fixture::kDate + "\r\n-----\r\n");
 
   // A spectator sees the same final view; looking changes nothing.
-  std::string game_before = d.GameBytes(1), index_before = d.IndexBytes();
-  th::Result c = d.Visit("CAROL", "V\r1\r\r");
+  std::string game_before = bbs.GameBytes(1), index_before = bbs.IndexBytes();
+  th::Result c = bbs.Visit("CAROL", "V\r1\r\r");
   ASSERT_EQ(c.status, 0) << c.out;
   EXPECT_NE(c.out.find("Enter Game # ? 1\r\n\r\nLoading Game information .\f" + final_view + "\r\n"
                        "See a Game in Progress --- Please choose an Option\r\n"),
             std::string::npos)
       << c.out;
-  EXPECT_EQ(d.GameBytes(1), game_before);
-  EXPECT_EQ(d.IndexBytes(), index_before);
-  EXPECT_EQ(d.Scores(), "ALICE sank all of BOB's Broadsides on " + pf::kDate + "\r\n-----\r\n");
+  EXPECT_EQ(bbs.GameBytes(1), game_before);
+  EXPECT_EQ(bbs.IndexBytes(), index_before);
+  EXPECT_EQ(bbs.Scores(), "ALICE sank all of BOB's Broadsides on " + play_fixture::kDate + "\r\n-----\r\n");
 }
 
 // The caller's line drops in the middle of a turn: nothing of the turn is
@@ -180,24 +180,24 @@ TEST(DroppedCaller, ATurnCutOffAfterFiringLeavesEveryFileAsItWas) {
     std::string keys;  // the input ends after these
   };
   const Case cases[] = {
-      {"at the pause after a hit", pf::JoinedGame(), "M\r1\r0a\r"},
-      {"at the option prompt after a miss", pf::JoinedGame(), "M\r1\r0a\r\r9j\r"},
-      {"at the pause after the winning shot", pf::NearlyWon(), "M\r1\r6e\r"},
-      {"at the pause under the final view", pf::NearlyWon(), "M\r1\r6e\r\r"},
+      {"at the pause after a hit", play_fixture::JoinedGame(), "M\r1\r0a\r"},
+      {"at the option prompt after a miss", play_fixture::JoinedGame(), "M\r1\r0a\r\r9j\r"},
+      {"at the pause after the winning shot", play_fixture::NearlyWon(), "M\r1\r6e\r"},
+      {"at the pause under the final view", play_fixture::NearlyWon(), "M\r1\r6e\r\r"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Data d;
-    d.OneGame(c.game, "PL1");
-    std::string game = d.GameBytes(1), index = d.IndexBytes();
-    th::WriteDoor32(d.File("DOOR32.SYS"), "ALICE");
-    th::Result cut = th::RunDoor(d.path(), pf::kLogOn + c.keys);
+    Data bbs;
+    bbs.OneGame(c.game, "PL1");
+    std::string game = bbs.GameBytes(1), index = bbs.IndexBytes();
+    th::WriteDoor32(bbs.File("DOOR32.SYS"), "ALICE");
+    th::Result cut = th::RunDoor(bbs.path(), play_fixture::kLogOn + c.keys);
     EXPECT_EQ(cut.status, kExitLostCarrier) << cut.out;
-    EXPECT_EQ(d.GameBytes(1), game);
-    EXPECT_EQ(d.IndexBytes(), index);
-    EXPECT_FALSE(th::FileExists(d.File("SALVO.SCR")));
+    EXPECT_EQ(bbs.GameBytes(1), game);
+    EXPECT_EQ(bbs.IndexBytes(), index);
+    EXPECT_FALSE(th::FileExists(bbs.File("SALVO.SCR")));
 
-    th::Result next = d.Visit("BOB", "M\r1\r\r");
+    th::Result next = bbs.Visit("BOB", "M\r1\r\r");
     EXPECT_NE(next.out.find("Loading Game information .\f"), std::string::npos) << next.out;
   }
 }
@@ -208,35 +208,35 @@ TEST(DroppedCaller, ATurnCutOffAfterFiringLeavesEveryFileAsItWas) {
 TEST(HeldGame, MoveAndViewWaitForTheTurnInProgressThenGoOn) {
   for (std::string command : {"M", "V"}) {
     SCOPED_TRACE(command);
-    Data d;
-    d.OneGame(pf::JoinedGame(), "PL1");
-    std::filesystem::create_directory(d.File("alice"));
-    std::filesystem::create_directory(d.File("bob"));
-    th::WriteDoor32(d.File("alice/DOOR32.SYS"), "ALICE");
-    th::WriteDoor32(d.File("bob/DOOR32.SYS"), "BOB");
+    Data bbs;
+    bbs.OneGame(play_fixture::JoinedGame(), "PL1");
+    std::filesystem::create_directory(bbs.File("alice"));
+    std::filesystem::create_directory(bbs.File("bob"));
+    th::WriteDoor32(bbs.File("alice/DOOR32.SYS"), "ALICE");
+    th::WriteDoor32(bbs.File("bob/DOOR32.SYS"), "BOB");
     th::Env env{{"SALVO_TEST_NOW", th::kTestNow}};
 
-    th::Child alice({th::SalvoBin(), "alice/DOOR32.SYS"}, d.path(), env);
-    alice.Write(pf::kLogOn + "M\r1\r9j\r");
+    th::Child alice({th::SalvoBin(), "alice/DOOR32.SYS"}, bbs.path(), env);
+    alice.Write(play_fixture::kLogOn + "M\r1\r9j\r");
     ASSERT_TRUE(alice.WaitFor("I'm sorry but you Missed that one, ALICE!\r\nSelect an Option:\r\n" +
-                              pf::kOptionPrompt));
+                              play_fixture::kOptionPrompt));
 
-    th::Child bob({th::SalvoBin(), "bob/DOOR32.SYS"}, d.path(), env);
-    bob.Write(pf::kLogOn + command + "\r1\r");
+    th::Child bob({th::SalvoBin(), "bob/DOOR32.SYS"}, bbs.path(), env);
+    bob.Write(play_fixture::kLogOn + command + "\r1\r");
     ASSERT_TRUE(bob.WaitFor("Loading Game information ."));
     EXPECT_FALSE(bob.WaitFor("Last Guess", 1.0)) << bob.output();
 
-    alice.Write("\r" + pf::kBye);
+    alice.Write("\r" + play_fixture::kBye);
     EXPECT_EQ(alice.Wait(), 0);
     // BOB's board is drawn from the record ALICE saved.
     ASSERT_TRUE(bob.WaitFor("# of Guesses:  1", 200)) << bob.output();
-    bob.Write("\r" + pf::kBye);
+    bob.Write("\r" + play_fixture::kBye);
     EXPECT_EQ(bob.Wait(), 0);
-    EXPECT_NE(bob.output().find("Loading Game information .\f    Last Guess: " + pf::kStamp +
+    EXPECT_NE(bob.output().find("Loading Game information .\f    Last Guess: " + play_fixture::kStamp +
                                 "     # of Guesses:  1\r\n"),
               std::string::npos)
         << bob.output();
-    EXPECT_EQ(d.ReadGame(1).GameStatus, 2);
+    EXPECT_EQ(bbs.ReadGame(1).GameStatus, 2);
   }
 }
 

@@ -13,15 +13,17 @@
 #include "tests/support/games.h"
 #include "tests/support/harness.h"
 
-namespace pf {
+namespace play_fixture {
 
 using games::FleetHoles;
 using games::kBye;
 using games::kLogOn;
 using games::kOptionPrompt;
 using games::PlaceFleet;
-inline const std::string kPause = "[Hit a key]";
-inline const std::string kMenuPrompt = "(60 min. left) Enter Broadside Door Command? ";
+using games::kPause;
+using games::kMenuPrompt;
+using games::Count;
+using games::EntryFor;
 // 03-07-2026 14:05 as the test clock gives it.
 inline const std::string kDate = "03-07-2026";
 inline const std::string kStamp = "03-07-26 14:05";
@@ -33,17 +35,6 @@ inline GameRecord JoinedGame(const std::string& p1 = "ALICE", const std::string&
 
 // ALICE has hit 13 holes of BOB's fleet; 6e, the last, wins.
 inline GameRecord NearlyWon() { return games::NearlyWon("ALICE", "BOB"); }
-
-// The index entry the door would hold for `g`.
-inline IndexEntry EntryFor(const GameRecord& g, const std::string& next) {
-  IndexEntry e;
-  e.Player1 = g.Player1Name;
-  e.Player2 = g.Player2Name;
-  e.Next = next;
-  e.Guesses = g.GuessCount > 0 ? " " + std::to_string(g.GuessCount) : "0";
-  e.Tag = 2;
-  return e;
-}
 
 inline std::string EncodedRecord(const GameRecord& g) { return games::RecordBytes(g); }
 inline std::string EncodedEntry(const IndexEntry& e) { return games::EntryBytes(e); }
@@ -106,10 +97,4 @@ inline std::string After(const std::string& out, const std::string& from) {
   return at == std::string::npos ? "" : out.substr(at);
 }
 
-inline int Count(const std::string& hay, const std::string& needle) {
-  int n = 0;
-  for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
-  return n;
-}
-
-}  // namespace pf
+}  // namespace play_fixture

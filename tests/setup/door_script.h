@@ -14,12 +14,13 @@
 #include "tests/support/games.h"
 #include "tests/support/harness.h"
 
-namespace ds {
+namespace door_script {
 
+using games::Count;
+using games::kMenuPrompt;
+using games::kPause;
 // Start-up waits twice for a key: the opening screen and the status search.
-constexpr const char* kStart = "\r\r";
-constexpr const char* kMenuPrompt = "(60 min. left) Enter Broadside Door Command? ";
-constexpr const char* kPause = "[Hit a key]";
+inline const std::string& kStart = games::kLogOn;
 constexpr const char* kHappy = "Are you happy with your placements? [ENTER]=Yes /N/Q ? ";
 
 // Every ship from column A going right: rows 0, 2, 4 and 6.
@@ -91,10 +92,4 @@ inline GameRecord JoinedByBob() {
   return g;
 }
 
-inline size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
-}  // namespace ds
+}  // namespace door_script

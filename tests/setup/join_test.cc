@@ -23,25 +23,25 @@ std::string Offer(int n, const std::string& p1) {
 }
 
 // ALICE's waiting game 1, as the door saved it.
-void AliceWaits(const ds::Bbs& bbs) {
-  bbs.Write("SALVO.001", ds::Record(ds::Waiting("ALICE")));
-  bbs.Write("SALVO.NDX", ds::Entry("ALICE", "**", "---", "0", 0));
+void AliceWaits(const door_script::Bbs& bbs) {
+  bbs.Write("SALVO.001", door_script::Record(door_script::Waiting("ALICE")));
+  bbs.Write("SALVO.NDX", door_script::Entry("ALICE", "**", "---", "0", 0));
 }
 
 
 }  // namespace
 
 TEST(Join, SecondCallerJoinsANewGame) {
-  ds::Bbs bbs;
-  ASSERT_EQ(bbs.Visit("ALICE", std::string("B\r") + ds::kFleetA + "\r").status, 0);
-  th::Result r = bbs.Visit("BOB", std::string("J\r\r") + ds::kFleetB + "\r");
+  door_script::Bbs bbs;
+  ASSERT_EQ(bbs.Visit("ALICE", std::string("B\r") + door_script::kFleetA + "\r").status, 0);
+  th::Result r = bbs.Visit("BOB", std::string("J\r\r") + door_script::kFleetB + "\r");
   ASSERT_EQ(r.status, 0) << r.err;
   ExpectInOrder(r.out, {"\r\n" + Offer(1, "ALICE") + "\r\n", "\r\nLoading Game information .",
                         // Player two's heading: his first name, then player one.
                         "      BOB                             ALICE\r\n", "Enter Submarine (2 holes)",
-                        ds::kHappy, "Saving your game information . . .", ds::kMenuPrompt});
-  EXPECT_EQ(bbs.Read("SALVO.001"), ds::Record(ds::JoinedByBob()));
-  EXPECT_EQ(bbs.Read("SALVO.NDX"), ds::Entry("ALICE", "BOB", "PL1", "0", 0));
+                        door_script::kHappy, "Saving your game information . . .", door_script::kMenuPrompt});
+  EXPECT_EQ(bbs.Read("SALVO.001"), door_script::Record(door_script::JoinedByBob()));
+  EXPECT_EQ(bbs.Read("SALVO.NDX"), door_script::Entry("ALICE", "BOB", "PL1", "0", 0));
 
   // Player one is told it is his move.
   th::Result alice = bbs.Visit("ALICE", "");
@@ -49,10 +49,10 @@ TEST(Join, SecondCallerJoinsANewGame) {
 }
 
 TEST(Join, OfferSkipsGamesInPlayAndTheCallersOwn) {
-  ds::Bbs bbs;
-  bbs.Write("SALVO.NDX", ds::Entry("ZED", "**", "---") + ds::Entry("ZED", "YVES", "PL1", " 4", 1) +
-                             ds::Entry("XAVIER", "**", "---", "0", 2) + ds::Entry("BOB", "**", "---", "0", 1) +
-                             ds::Entry("WALT", "BOB", "PL2", " 9", 1));
+  door_script::Bbs bbs;
+  bbs.Write("SALVO.NDX", door_script::Entry("ZED", "**", "---") + door_script::Entry("ZED", "YVES", "PL1", " 4", 1) +
+                             door_script::Entry("XAVIER", "**", "---", "0", 2) + door_script::Entry("BOB", "**", "---", "0", 1) +
+                             door_script::Entry("WALT", "BOB", "PL2", " 9", 1));
   struct Case {
     const char* caller;
     std::string keys;
@@ -62,7 +62,7 @@ TEST(Join, OfferSkipsGamesInPlayAndTheCallersOwn) {
   } cases[] = {
       {"BOB", "J\rN\rn\r",
        {Offer(1, "ZED") + "N\r\n", "\r\n" + Offer(3, "XAVIER") + "n\r\n",
-        "No more games left to choose from . . . \r\n\r\n" + std::string(ds::kMenuPrompt)},
+        "No more games left to choose from . . . \r\n\r\n" + std::string(door_script::kMenuPrompt)},
        true, 2},
       {"BOB", "J\rq\r", {Offer(1, "ZED") + "q\r\n", "[B]egin a new game and wait"}, false, 1},
       {"ZED", "J\rN\rQ\r", {Offer(3, "XAVIER") + "N\r\n", "\r\n" + Offer(4, "BOB") + "Q\r\n"}, false, 2},
@@ -71,17 +71,17 @@ TEST(Join, OfferSkipsGamesInPlayAndTheCallersOwn) {
     th::Result r = bbs.Visit(c.caller, c.keys);
     ASSERT_EQ(r.status, 0) << c.caller << r.err;
     ExpectInOrder(r.out, c.expect);
-    size_t menus = ds::Count(r.out, "[B]egin a new game and wait");
+    size_t menus = door_script::Count(r.out, "[B]egin a new game and wait");
     EXPECT_EQ(menus, c.prompt_only ? 1u : 2u) << c.keys;
     EXPECT_EQ(r.out.find("Loading Game"), std::string::npos);
-    EXPECT_EQ(ds::Count(r.out, "Join Game ["), c.offers) << c.caller;
+    EXPECT_EQ(door_script::Count(r.out, "Join Game ["), c.offers) << c.caller;
   }
 
   // A caller whose own game is the only one waiting hears so at once.
-  ds::Bbs own;
+  door_script::Bbs own;
   AliceWaits(own);
   th::Result r = own.Visit("ALICE", "J\r");
-  ExpectInOrder(r.out, {std::string(ds::kMenuPrompt) + "J\r\nNo more games left to choose from . . . \r\n"});
+  ExpectInOrder(r.out, {std::string(door_script::kMenuPrompt) + "J\r\nNo more games left to choose from . . . \r\n"});
 }
 
 TEST(Join, PlayerTwoChangesHisMind) {
@@ -92,18 +92,18 @@ TEST(Join, PlayerTwoChangesHisMind) {
   } cases[] = {
       {"ENTER at the first location", "\r", false},
       {"ENTER at a later location", "0a\rj\r2a\rj\r\r", false},
-      {"Q at the confirmation", std::string(ds::kFleetA) + "Q\r", false},
-      {"N places his fleet again", std::string(ds::kFleetA) + "n\r" + ds::kFleetB + "\r", true},
+      {"Q at the confirmation", std::string(door_script::kFleetA) + "Q\r", false},
+      {"N places his fleet again", std::string(door_script::kFleetA) + "n\r" + door_script::kFleetB + "\r", true},
   };
   for (const Case& c : cases) {
-    ds::Bbs bbs;
+    door_script::Bbs bbs;
     AliceWaits(bbs);
     std::string rec = bbs.Read("SALVO.001"), index = bbs.Read("SALVO.NDX");
     th::Result r = bbs.Visit("BOB", "J\r\r" + c.keys);
     ASSERT_EQ(r.status, 0) << c.what << r.err;
     if (c.saved) {
-      EXPECT_EQ(bbs.Read("SALVO.001"), ds::Record(ds::JoinedByBob())) << c.what;
-      EXPECT_EQ(bbs.Read("SALVO.NDX"), ds::Entry("ALICE", "BOB", "PL1", "0", 0)) << c.what;
+      EXPECT_EQ(bbs.Read("SALVO.001"), door_script::Record(door_script::JoinedByBob())) << c.what;
+      EXPECT_EQ(bbs.Read("SALVO.NDX"), door_script::Entry("ALICE", "BOB", "PL1", "0", 0)) << c.what;
       continue;
     }
     EXPECT_EQ(bbs.Read("SALVO.001"), rec) << c.what;
@@ -116,14 +116,14 @@ TEST(Join, PlayerTwoChangesHisMind) {
 
 TEST(Join, GameJoinedMeanwhileByAnotherNode) {
   // The index still says "---": this door read it before the other join.
-  GameRecord status_set = ds::JoinedByBob();
+  GameRecord status_set = door_script::JoinedByBob();
   status_set.Player2Name = "CAROL";
-  GameRecord name_set = ds::Waiting("ALICE");
+  GameRecord name_set = door_script::Waiting("ALICE");
   name_set.Player2Name = "CAROL";
   for (const GameRecord& g : {status_set, name_set}) {
-    ds::Bbs bbs;
-    bbs.Write("SALVO.001", ds::Record(g));
-    bbs.Write("SALVO.NDX", ds::Entry("ALICE", "**", "---", "0", 0));
+    door_script::Bbs bbs;
+    bbs.Write("SALVO.001", door_script::Record(g));
+    bbs.Write("SALVO.NDX", door_script::Entry("ALICE", "**", "---", "0", 0));
     std::string rec = bbs.Read("SALVO.001");
     th::Result r = bbs.Visit("BOB", "J\r\r\r");
     ASSERT_EQ(r.status, 0) << r.err;
@@ -132,7 +132,7 @@ TEST(Join, GameJoinedMeanwhileByAnotherNode) {
                           "[B]egin a new game and wait"});
     EXPECT_EQ(r.out.find("Enter Submarine"), std::string::npos);
     EXPECT_EQ(bbs.Read("SALVO.001"), rec);
-    EXPECT_EQ(bbs.Read("SALVO.NDX"), ds::Entry("ALICE", "**", "---", "0", 0));
+    EXPECT_EQ(bbs.Read("SALVO.NDX"), door_script::Entry("ALICE", "**", "---", "0", 0));
   }
 }
 
@@ -141,11 +141,11 @@ TEST(Join, GameJoinedMeanwhileByAnotherNode) {
 // changed. The status search between them reads a fresh index, whose name
 // tells the tries apart.
 TEST(Join, DamagedOrMissingGameFile) {
-  ds::Bbs bbs;
-  std::string full = ds::Record(ds::Waiting("ALICE"));
-  bbs.Write("SALVO.NDX", ds::Entry("P0", "**", "---"));
-  th::Child door(bbs.Argv("BOB"), bbs.path(), ds::TestNow());
-  door.Write(ds::kStart);
+  door_script::Bbs bbs;
+  std::string full = door_script::Record(door_script::Waiting("ALICE"));
+  bbs.Write("SALVO.NDX", door_script::Entry("P0", "**", "---"));
+  th::Child door(bbs.Argv("BOB"), bbs.path(), door_script::TestNow());
+  door.Write(door_script::kStart);
   const std::string damaged =
       "Loading Game information .\r\nSorry, that game's file is missing or damaged.  Please tell the Sysop!\r\n"
       "[Hit a key]";
@@ -153,7 +153,7 @@ TEST(Join, DamagedOrMissingGameFile) {
   std::string left;  // the file as the previous try left it
   for (int len = -1; len < 1042; ++len) {
     std::string name = "P" + std::to_string(len + 1);
-    bbs.Write("SALVO.NDX", ds::Entry(name, "**", "---"));
+    bbs.Write("SALVO.NDX", door_script::Entry(name, "**", "---"));
     door.Write("Y\r\rJ\r");
     ASSERT_TRUE(door.WaitFor(Offer(1, name))) << len;
     // The try before this one is over.
@@ -174,6 +174,6 @@ TEST(Join, DamagedOrMissingGameFile) {
   door.Write("G\r");
   EXPECT_EQ(door.Wait(), 0);
   EXPECT_EQ(bbs.Read("SALVO.001"), full.substr(0, 1041));
-  EXPECT_EQ(ds::Count(door.output(), damaged), 1043u);
+  EXPECT_EQ(door_script::Count(door.output(), damaged), 1043u);
   EXPECT_EQ(door.output().find("Enter Submarine"), std::string::npos);
 }

@@ -26,8 +26,8 @@ void ExpectInOrder(const std::string& out, const std::vector<std::string>& chunk
 }  // namespace
 
 TEST(NewGame, FirstGameIsSavedAsWaiting) {
-  ds::Bbs bbs;
-  th::Result r = bbs.Visit("ALICE", std::string("B\r") + ds::kFleetA + "\r");
+  door_script::Bbs bbs;
+  th::Result r = bbs.Visit("ALICE", std::string("B\r") + door_script::kFleetA + "\r");
   ASSERT_EQ(r.status, 0) << r.err;
   std::string rec = bbs.Read("SALVO.001");
   ASSERT_EQ(rec.size(), 1042u);
@@ -41,15 +41,15 @@ TEST(NewGame, FirstGameIsSavedAsWaiting) {
   EXPECT_EQ(IntAt(rec, 242 + 22 * 2), 3);        // 2C
   EXPECT_EQ(IntAt(rec, 242 + 43 * 2), 4);        // 4D
   EXPECT_EQ(IntAt(rec, 242 + 64 * 2), 5);        // 6E
-  EXPECT_EQ(rec, ds::Record(ds::Waiting("ALICE")));
-  EXPECT_EQ(bbs.Read("SALVO.NDX"), ds::Entry("ALICE", "**", "---", "0", 0));
+  EXPECT_EQ(rec, door_script::Record(door_script::Waiting("ALICE")));
+  EXPECT_EQ(bbs.Read("SALVO.NDX"), door_script::Entry("ALICE", "**", "---", "0", 0));
   // The save says nothing more and the menu follows.
-  ExpectInOrder(r.out, {ds::kHappy, "Saving your game information . . .", "[B]egin a new game and wait",
-                        ds::kMenuPrompt, "Thanks for calling!"});
+  ExpectInOrder(r.out, {door_script::kHappy, "Saving your game information . . .", "[B]egin a new game and wait",
+                        door_script::kMenuPrompt, "Thanks for calling!"});
 }
 
 TEST(NewGame, PlacementDialogue) {
-  ds::Bbs bbs;
+  door_script::Bbs bbs;
   std::string keys =
       "B\r"
       "h2\r" "2\r"          // refused forms
@@ -84,15 +84,15 @@ TEST(NewGame, PlacementDialogue) {
       // Redrawn with the earlier ships in place, the Cruiser asked again.
       sub0, des2, "Enter Cruiser (4 holes)\r\n", loc + "4a\r\n",
       "Enter Broadside (5 holes)\r\n", loc + "2f\r\n",
-      " 2 +D+D+D+-+-+B+B+B+B+B+", ds::kHappy,
+      " 2 +D+D+D+-+-+B+B+B+B+B+", door_script::kHappy,
   });
-  GameRecord g = ds::Waiting("ALICE");
+  GameRecord g = door_script::Waiting("ALICE");
   std::memset(g.Fleet1, 0, sizeof(Board));
   for (int c = 1; c <= 2; ++c) g.Fleet1[1][c] = 2;
   for (int c = 1; c <= 3; ++c) g.Fleet1[3][c] = 3;
   for (int c = 1; c <= 4; ++c) g.Fleet1[5][c] = 4;
   for (int c = 6; c <= 10; ++c) g.Fleet1[3][c] = 5;
-  EXPECT_EQ(bbs.Read("SALVO.001"), ds::Record(g));
+  EXPECT_EQ(bbs.Read("SALVO.001"), door_script::Record(g));
 }
 
 TEST(NewGame, ConfirmationAndAbandoning) {
@@ -101,51 +101,51 @@ TEST(NewGame, ConfirmationAndAbandoning) {
     std::string keys;
     bool saved;
   } cases[] = {
-      {"N places all four again", std::string(ds::kFleetA) + "N\r" + ds::kFleetB + "\r", true},
-      {"n in lower case too", std::string(ds::kFleetA) + "no\r" + ds::kFleetB + "y\r", true},
-      {"Q abandons", std::string(ds::kFleetA) + "q\r", false},
+      {"N places all four again", std::string(door_script::kFleetA) + "N\r" + door_script::kFleetB + "\r", true},
+      {"n in lower case too", std::string(door_script::kFleetA) + "no\r" + door_script::kFleetB + "y\r", true},
+      {"Q abandons", std::string(door_script::kFleetA) + "q\r", false},
       {"ENTER at a location abandons", "0a\rj\r\r", false},
       {"ENTER at the first location", "\r", false},
   };
   for (const Case& c : cases) {
-    ds::Bbs bbs;
+    door_script::Bbs bbs;
     th::Result r = bbs.Visit("ALICE", "B\r" + c.keys);
     ASSERT_EQ(r.status, 0) << c.what << r.err;
     if (!c.saved) {
       EXPECT_FALSE(th::FileExists(bbs / "SALVO.001")) << c.what;
       EXPECT_FALSE(th::FileExists(bbs / "SALVO.NDX")) << c.what;
-      EXPECT_EQ(ds::Count(r.out, "Saving your game information"), 0u) << c.what;
-      EXPECT_EQ(ds::Count(r.out, "[B]egin a new game and wait"), 2u) << c.what;  // back to the menu
+      EXPECT_EQ(door_script::Count(r.out, "Saving your game information"), 0u) << c.what;
+      EXPECT_EQ(door_script::Count(r.out, "[B]egin a new game and wait"), 2u) << c.what;  // back to the menu
       continue;
     }
     // After N the board is empty again and the Submarine comes first.
-    size_t n = r.out.find(ds::kHappy);
+    size_t n = r.out.find(door_script::kHappy);
     ASSERT_NE(n, std::string::npos);
     ExpectInOrder(r.out.substr(n), {" 0 +-+-+-+-+-+-+-+-+-+-+", " 6 +-+-+-+-+-+-+-+-+-+-+",
                                     "Enter Submarine (2 holes)"});
-    GameRecord g = ds::Waiting("ALICE");
+    GameRecord g = door_script::Waiting("ALICE");
     std::memset(g.Fleet1, 0, sizeof(Board));
-    ds::FleetB(g.Fleet1);
-    EXPECT_EQ(bbs.Read("SALVO.001"), ds::Record(g)) << c.what;
-    EXPECT_EQ(bbs.Read("SALVO.NDX"), ds::Entry("ALICE", "**", "---", "0", 0)) << c.what;
+    door_script::FleetB(g.Fleet1);
+    EXPECT_EQ(bbs.Read("SALVO.001"), door_script::Record(g)) << c.what;
+    EXPECT_EQ(bbs.Read("SALVO.NDX"), door_script::Entry("ALICE", "**", "---", "0", 0)) << c.what;
   }
 }
 
 TEST(NewGame, NumbersUpToMaxGames) {
   for (const char* max : {"1", "2"}) {
-    ds::Bbs bbs(max);
-    std::string other = ds::Record(ds::Waiting("ZED"));
-    std::string index = ds::Entry("ZED", "**", "---", "0", 0);
+    door_script::Bbs bbs(max);
+    std::string other = door_script::Record(door_script::Waiting("ZED"));
+    std::string index = door_script::Entry("ZED", "**", "---", "0", 0);
     bbs.Write("SALVO.001", other);
     bbs.Write("SALVO.NDX", index);
     bool full = std::string(max) == "1";
     // No room: the pause after the message takes a key.
-    th::Result r = bbs.Visit("ALICE", std::string("B\r") + ds::kFleetA + (full ? "\r\r" : "\r"));
+    th::Result r = bbs.Visit("ALICE", std::string("B\r") + door_script::kFleetA + (full ? "\r\r" : "\r"));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(bbs.Read("SALVO.001"), other);
     if (full) {
       // Only after the whole placement.
-      ExpectInOrder(r.out, {"Enter Broadside (5 holes)", ds::kHappy,
+      ExpectInOrder(r.out, {"Enter Broadside (5 holes)", door_script::kHappy,
                             "Saving your game information . . .\r\n"
                             "Now, after you spent all that time setting up your ships, I've gotta tell you\r\n"
                             "something...there is no more room for new games!  Please ask the Sysop to\r\n"
@@ -155,13 +155,13 @@ TEST(NewGame, NumbersUpToMaxGames) {
       EXPECT_FALSE(th::FileExists(bbs / "SALVO.002"));
       continue;
     }
-    EXPECT_EQ(bbs.Read("SALVO.002"), ds::Record(ds::Waiting("ALICE")));
+    EXPECT_EQ(bbs.Read("SALVO.002"), door_script::Record(door_script::Waiting("ALICE")));
     std::string after = bbs.Read("SALVO.NDX");
     ASSERT_EQ(after.size(), 118u);
     EXPECT_EQ(after.substr(0, 59), index);
     // Not the only game: Tag is drawn, 1 or 2.
-    std::string tag1 = ds::Entry("ALICE", "**", "---", "0", 1);
-    std::string tag2 = ds::Entry("ALICE", "**", "---", "0", 2);
+    std::string tag1 = door_script::Entry("ALICE", "**", "---", "0", 1);
+    std::string tag2 = door_script::Entry("ALICE", "**", "---", "0", 2);
     EXPECT_TRUE(after.substr(59) == tag1 || after.substr(59) == tag2);
   }
 }
@@ -172,22 +172,22 @@ TEST(NewGame, NumbersUpToMaxGames) {
 // game and makes way. Either way the next caller's new game is saved.
 TEST(NewGame, FilesLeftByAnUnfinishedSave) {
   for (const char* max : {"100", "2"}) {
-    ds::Bbs bbs(max);
-    const std::string zed = ds::Record(ds::Waiting("ZED")), yves = ds::Record(ds::Waiting("YVES"));
+    door_script::Bbs bbs(max);
+    const std::string zed = door_script::Record(door_script::Waiting("ZED")), yves = door_script::Record(door_script::Waiting("YVES"));
     bbs.Write("SALVO.001", zed);
-    bbs.Write("SALVO.NDX", ds::Entry("ZED", "**", "---", "0", 0));
+    bbs.Write("SALVO.NDX", door_script::Entry("ZED", "**", "---", "0", 0));
     bbs.Write("SALVO.002", yves);
     bbs.Write("SALVO.003", "");
     const bool room = std::string(max) == "100";
-    th::Result r = bbs.Visit("ALICE", std::string("B\r") + ds::kFleetA + (room ? "\r" : "\r\r"));
+    th::Result r = bbs.Visit("ALICE", std::string("B\r") + door_script::kFleetA + (room ? "\r" : "\r\r"));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(bbs.Read("SALVO.002"), yves);
     const std::string index = bbs.Read("SALVO.NDX");
     ASSERT_EQ(index.size(), room ? 177u : 118u) << max;
-    EXPECT_EQ(index.substr(59, 57), ds::Entry("YVES", "**", "---").substr(0, 57));
+    EXPECT_EQ(index.substr(59, 57), door_script::Entry("YVES", "**", "---").substr(0, 57));
     if (room) {
-      EXPECT_EQ(bbs.Read("SALVO.003"), ds::Record(ds::Waiting("ALICE")));
-      EXPECT_EQ(index.substr(118, 57), ds::Entry("ALICE", "**", "---").substr(0, 57));
+      EXPECT_EQ(bbs.Read("SALVO.003"), door_script::Record(door_script::Waiting("ALICE")));
+      EXPECT_EQ(index.substr(118, 57), door_script::Entry("ALICE", "**", "---").substr(0, 57));
     } else {
       EXPECT_NE(r.out.find("there is no more room for new games!"), std::string::npos);
       EXPECT_EQ(bbs.Read("SALVO.003"), "");

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/rterror.h"
-#include "store/game.h"
+#include "store/currentgame.h"
 #include "store/gameindex.h"
 #include "tests/support/harness.h"
 

@@ -1,6 +1,7 @@
 // Games for the tests that go through the real door: records and index
 // entries built with the store's own encoders, one fleet every scripted
-// caller places, and the keys of a visit.
+// caller places, the keys of a visit and the door's texts the tests wait
+// for.
 #pragma once
 
 #include <string>
@@ -15,6 +16,15 @@ namespace games {
 inline const std::string kLogOn = "\r\r";
 inline const std::string kBye = "G\r";
 inline const std::string kOptionPrompt = "[L]eave Message, [S]how Guesses, Move [ie 2h] or [G]ive up ? ";
+inline const std::string kPause = "[Hit a key]";
+inline const std::string kMenuPrompt = "(60 min. left) Enter Broadside Door Command? ";
+
+// How often `what` stands in `text` (overlapping occurrences counted).
+inline int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 
 // The one fleet of these tests: each ship along a row from column A, the
 // Submarine in row 0, the Destroyer in row 2, the Cruiser in row 4 and the
@@ -62,6 +72,17 @@ inline GameRecord NearlyWon(const std::string& p1, const std::string& p2) {
   g.HolesLeft2 = 1;
   g.GuessCount = 13;
   return g;
+}
+
+// The index entry the door would hold for `g` (Tag 2).
+inline IndexEntry EntryFor(const GameRecord& g, const std::string& next) {
+  IndexEntry e;
+  e.Player1 = g.Player1Name;
+  e.Player2 = g.Player2Name;
+  e.Next = next;
+  e.Guesses = g.GuessCount > 0 ? " " + std::to_string(g.GuessCount) : "0";
+  e.Tag = 2;
+  return e;
 }
 
 inline std::string RecordBytes(const GameRecord& g) {

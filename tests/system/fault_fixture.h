@@ -16,7 +16,7 @@
 #include "tests/support/games.h"
 #include "tests/support/harness.h"
 
-namespace ff {
+namespace fault_fixture {
 
 using games::Joined;
 using games::kBye;
@@ -45,8 +45,7 @@ inline std::string EntryBytes(const std::string& p1, const std::string& p2, cons
 }
 
 inline std::string EntryFor(const GameRecord& g, const std::string& next) {
-  return EntryBytes(g.Player1Name, g.Player2Name, next,
-                    g.GuessCount > 0 ? " " + std::to_string(g.GuessCount) : "0");
+  return games::EntryBytes(games::EntryFor(g, next));
 }
 
 // The regular files of a folder (not its sub-folders), by name.
@@ -101,4 +100,4 @@ inline std::string StrayControls(const std::string& s) {
   return found;
 }
 
-}  // namespace ff
+}  // namespace fault_fixture

@@ -16,7 +16,7 @@
 
 namespace {
 
-using ff::Files;
+using fault_fixture::Files;
 
 struct Errno {
   int err;
@@ -59,19 +59,19 @@ std::vector<Case> Cases() {
   cases.push_back({"Turn", false,
                    [](const std::string& dir) {
                      Config(dir);
-                     GameRecord g = ff::Joined("ALICE", "BOB");
+                     GameRecord g = fault_fixture::Joined("ALICE", "BOB");
                      g.MessageFor1 = "Ahoy there";
-                     th::WriteFile(dir + "/SALVO.001", ff::RecordBytes(g));
-                     th::WriteFile(dir + "/SALVO.NDX", ff::EntryFor(g, "PL1"));
+                     th::WriteFile(dir + "/SALVO.001", fault_fixture::RecordBytes(g));
+                     th::WriteFile(dir + "/SALVO.NDX", fault_fixture::EntryFor(g, "PL1"));
                    },
                    "ALICE", "M\r1\rn\r0a\r\r9j\r\r", {}});
   // The winning shot: the record, the score file and the index entry.
   cases.push_back({"WinningShot", false,
                    [](const std::string& dir) {
                      Config(dir);
-                     GameRecord g = ff::NearlyWon("ALICE", "BOB");
-                     th::WriteFile(dir + "/SALVO.001", ff::RecordBytes(g));
-                     th::WriteFile(dir + "/SALVO.NDX", ff::EntryFor(g, "PL1"));
+                     GameRecord g = fault_fixture::NearlyWon("ALICE", "BOB");
+                     th::WriteFile(dir + "/SALVO.001", fault_fixture::RecordBytes(g));
+                     th::WriteFile(dir + "/SALVO.NDX", fault_fixture::EntryFor(g, "PL1"));
                      th::WriteFile(dir + "/SALVO.SCR", kScores);
                    },
                    "ALICE", "M\r1\r6e\r\r\r", {}});
@@ -79,10 +79,10 @@ std::vector<Case> Cases() {
   cases.push_back({"Quit", false,
                    [](const std::string& dir) {
                      Config(dir, "BULL.ASC", "BULL.ANS");
-                     GameRecord g1 = ff::Joined("ALICE", "BOB"), g2 = ff::Waiting("CAROL");
-                     th::WriteFile(dir + "/SALVO.001", ff::RecordBytes(g1));
-                     th::WriteFile(dir + "/SALVO.002", ff::RecordBytes(g2));
-                     th::WriteFile(dir + "/SALVO.NDX", ff::EntryFor(g1, "PL1") + ff::EntryFor(g2, "---"));
+                     GameRecord g1 = fault_fixture::Joined("ALICE", "BOB"), g2 = fault_fixture::Waiting("CAROL");
+                     th::WriteFile(dir + "/SALVO.001", fault_fixture::RecordBytes(g1));
+                     th::WriteFile(dir + "/SALVO.002", fault_fixture::RecordBytes(g2));
+                     th::WriteFile(dir + "/SALVO.NDX", fault_fixture::EntryFor(g1, "PL1") + fault_fixture::EntryFor(g2, "---"));
                      th::WriteFile(dir + "/SALVO.SCR", kScores);
                      th::WriteFile(dir + "/BULL.ASC", "yesterday's ASCII bulletin\r\n");
                      th::WriteFile(dir + "/BULL.ANS", "yesterday's ANSI bulletin\r\n");
@@ -92,34 +92,34 @@ std::vector<Case> Cases() {
   cases.push_back({"NewGame", false,
                    [](const std::string& dir) {
                      Config(dir);
-                     GameRecord g = ff::Joined("ALICE", "BOB");
-                     th::WriteFile(dir + "/SALVO.001", ff::RecordBytes(g));
-                     th::WriteFile(dir + "/SALVO.NDX", ff::EntryFor(g, "PL1"));
+                     GameRecord g = fault_fixture::Joined("ALICE", "BOB");
+                     th::WriteFile(dir + "/SALVO.001", fault_fixture::RecordBytes(g));
+                     th::WriteFile(dir + "/SALVO.NDX", fault_fixture::EntryFor(g, "PL1"));
                    },
-                   "CAROL", "B\r" + ff::kFleetKeys + "\r", {}});
+                   "CAROL", "B\r" + fault_fixture::kFleetKeys + "\r", {}});
   // J: a join's save.
   cases.push_back({"Join", false,
                    [](const std::string& dir) {
                      Config(dir);
-                     GameRecord g = ff::Waiting("ALICE");
-                     th::WriteFile(dir + "/SALVO.001", ff::RecordBytes(g));
-                     th::WriteFile(dir + "/SALVO.NDX", ff::EntryFor(g, "---"));
+                     GameRecord g = fault_fixture::Waiting("ALICE");
+                     th::WriteFile(dir + "/SALVO.001", fault_fixture::RecordBytes(g));
+                     th::WriteFile(dir + "/SALVO.NDX", fault_fixture::EntryFor(g, "---"));
                    },
-                   "BOB", "J\r\r" + ff::kFleetKeys + "\r", {}});
+                   "BOB", "J\r\r" + fault_fixture::kFleetKeys + "\r", {}});
   // A maintenance run that deletes a finished and an idle game, renumbers
   // the other three and rewrites both bulletins and the index.
   cases.push_back({"Maintenance", true,
                    [](const std::string& dir) {
                      Config(dir, "BULL.ASC", "BULL.ANS");
                      std::vector<GameRecord> games = {
-                         ff::Joined("ALICE", "BOB"), ff::Finished("CAROL", "DAVE"), ff::Waiting("ERIN"),
-                         ff::Joined("FRANK", "GRACE", "01-02-26 10:00"), ff::Joined("HEIDI", "IVAN")};
+                         fault_fixture::Joined("ALICE", "BOB"), fault_fixture::Finished("CAROL", "DAVE"), fault_fixture::Waiting("ERIN"),
+                         fault_fixture::Joined("FRANK", "GRACE", "01-02-26 10:00"), fault_fixture::Joined("HEIDI", "IVAN")};
                      const char* next[] = {"PL1", "W-1", "---", "PL1", "PL1"};
                      std::string index;
                      for (size_t i = 0; i < games.size(); ++i) {
                        th::WriteFile(dir + "/" + GameFileName(static_cast<int>(i + 1)),
-                                     ff::RecordBytes(games[i]));
-                       index += ff::EntryFor(games[i], next[i]);
+                                     fault_fixture::RecordBytes(games[i]));
+                       index += fault_fixture::EntryFor(games[i], next[i]);
                      }
                      th::WriteFile(dir + "/SALVO.NDX", index);
                      th::WriteFile(dir + "/SALVO.SCR", kScores);
@@ -148,7 +148,7 @@ Outcome RunCase(const Case& c, const std::string& dir, long fail_nth, int err) {
     r.result = th::Run({th::SalvomntBin()}, dir, "", env);
   } else {
     th::WriteDoor32(dir + "/DOOR32.SYS", c.caller);
-    r.result = th::Run({th::SalvoBin(), "DOOR32.SYS"}, dir, ff::kLogOn + c.keys + ff::kBye, env);
+    r.result = th::Run({th::SalvoBin(), "DOOR32.SYS"}, dir, fault_fixture::kLogOn + c.keys + fault_fixture::kBye, env);
   }
   std::string n = th::ReadFile(count);
   r.ops = n.empty() ? 0 : atol(n.c_str());
@@ -185,7 +185,7 @@ void ExpectDoorReport(const th::Result& r, const Errno& e, const std::string& wh
   const std::string& last = shown[n - 1];
   EXPECT_EQ(last.rfind(prefix, 0), 0u) << where << ": " << last;
   EXPECT_EQ(last.back(), '.') << where << ": " << last;
-  EXPECT_EQ(shown[n - 2], ff::kNotify) << where;
+  EXPECT_EQ(shown[n - 2], fault_fixture::kNotify) << where;
   const std::string& first = shown[n - 3];
   const std::string text = e.door_text;
   EXPECT_TRUE(first.size() >= text.size() && first.compare(first.size() - text.size(), text.size(), text) == 0)
@@ -201,10 +201,10 @@ void ExpectMaintReport(const th::Result& r, const Errno& e, const std::string& l
   ASSERT_LT(at + 2, lines.size()) << where << "\n" << r.out;
   EXPECT_EQ(lines[at + 1], "Please Fix! Linux message: (if any)") << where;
   EXPECT_EQ(lines[at + 2], e.maint_text) << where;
-  EXPECT_EQ(lines.back(), ff::kCompletion) << where;
+  EXPECT_EQ(lines.back(), fault_fixture::kCompletion) << where;
   EXPECT_NE(log.find(oops), std::string::npos) << where << "\n" << log;
   EXPECT_NE(log.find(std::string(e.maint_text) + "\r\n"), std::string::npos) << where << "\n" << log;
-  EXPECT_NE(log.find(ff::kCompletion), std::string::npos) << where << "\n" << log;
+  EXPECT_NE(log.find(fault_fixture::kCompletion), std::string::npos) << where << "\n" << log;
 }
 
 // No lock is left on any file of the folder.
@@ -227,8 +227,8 @@ void ExpectBeforeOrAfter(const Case& c, const Files& before, const Files& after,
     for (auto& [k, v] : *f) names.insert(k);
   for (const std::string& name : names) {
     auto b = before.find(name), a = after.find(name), n = now.find(name);
-    bool is_before = b == before.end() ? n == now.end() : n != now.end() && ff::SameFile(name, n->second, b->second);
-    bool is_after = a == after.end() ? n == now.end() : n != now.end() && ff::SameFile(name, n->second, a->second);
+    bool is_before = b == before.end() ? n == now.end() : n != now.end() && fault_fixture::SameFile(name, n->second, b->second);
+    bool is_after = a == after.end() ? n == now.end() : n != now.end() && fault_fixture::SameFile(name, n->second, a->second);
     bool cut = c.rewritten.count(name) && n != now.end() && a != after.end() &&
                a->second.compare(0, n->second.size(), n->second) == 0;
     // A new game's file created and not yet written holds no game: it is
@@ -238,7 +238,7 @@ void ExpectBeforeOrAfter(const Case& c, const Files& before, const Files& after,
         << where << ": " << name << " is in neither state ("
         << (n == now.end() ? std::string("missing") : std::to_string(n->second.size()) + " bytes") << ")";
     if (n != now.end() && name == kIndexFile) {
-      EXPECT_TRUE(ff::TagsValid(n->second)) << where;
+      EXPECT_TRUE(fault_fixture::TagsValid(n->second)) << where;
     }
   }
 }
@@ -267,9 +267,9 @@ void ExpectNothingLost(const Files& before, const Files& after, const Files& now
                                   std::string("SALVO.SCR")}) {
     auto b = before.find(name), a = after.find(name), n = now.find(name);
     ASSERT_NE(n, now.end()) << where << ": " << name << " is gone";
-    std::string got = name == kIndexFile ? ff::WithoutTags(n->second) : n->second;
-    std::string was = name == kIndexFile ? ff::WithoutTags(b->second) : b->second;
-    std::string will = name == kIndexFile ? ff::WithoutTags(a->second) : a->second;
+    std::string got = name == kIndexFile ? fault_fixture::WithoutTags(n->second) : n->second;
+    std::string was = name == kIndexFile ? fault_fixture::WithoutTags(b->second) : b->second;
+    std::string will = name == kIndexFile ? fault_fixture::WithoutTags(a->second) : a->second;
     bool cut = name != "SALVO.SCR" && will.compare(0, got.size(), got) == 0;
     EXPECT_TRUE(got == was || got == will || cut) << where << ": " << name << " is in neither state";
   }
@@ -307,10 +307,10 @@ TEST_P(InjectedFailure, EveryFileOperation) {
   // The clean run: its file states, its output and how many operations it makes.
   th::TempDir clean;
   c.setup(clean.path());
-  const Files before = ff::Snapshot(clean.path(), kNotData);
+  const Files before = fault_fixture::Snapshot(clean.path(), kNotData);
   Outcome ok = RunCase(c, clean.path(), 0, 0);
   ASSERT_EQ(ok.result.status, 0) << ok.result.out << ok.result.err;
-  const Files after = ff::Snapshot(clean.path(), kNotData);
+  const Files after = fault_fixture::Snapshot(clean.path(), kNotData);
   const std::string clean_log = th::ReadFile(clean / "SALVOMNT.LOG");
   ASSERT_GT(ok.ops, 10);
   ASSERT_NE(before, after);
@@ -332,7 +332,7 @@ TEST_P(InjectedFailure, EveryFileOperation) {
     th::TempDir dir;
     c.setup(dir.path());
     Outcome r = RunCase(c, dir.path(), nth, e.err);
-    const Files now = ff::Snapshot(dir.path(), kNotData);
+    const Files now = fault_fixture::Snapshot(dir.path(), kNotData);
     const std::string log = th::ReadFile(dir / "SALVOMNT.LOG");
     ExpectCleanEnd(r.result, where);
     ExpectUnlocked(dir.path(), now, where);
@@ -348,7 +348,7 @@ TEST_P(InjectedFailure, EveryFileOperation) {
         EXPECT_EQ(r.result.out, ok.result.out) << where;
         EXPECT_EQ(now.size(), after.size()) << where;
         for (auto& [name, bytes] : after)
-          EXPECT_TRUE(now.count(name) && ff::SameFile(name, now.at(name), bytes)) << where << " " << name;
+          EXPECT_TRUE(now.count(name) && fault_fixture::SameFile(name, now.at(name), bytes)) << where << " " << name;
       } else if (r.result.status == 2) {
         // Start-up could not read the configuration or the drop file.
         EXPECT_LE(nth, startup_ops) << where << ": a start-up failure after start-up";
@@ -375,7 +375,7 @@ TEST_P(InjectedFailure, EveryFileOperation) {
         }
         EXPECT_EQ(now.size(), expected.size()) << where << "\n" << Names(before, expected, now);
         for (auto& [name, bytes] : expected)
-          EXPECT_TRUE(now.count(name) && ff::SameFile(name, now.at(name), bytes)) << where << " " << name;
+          EXPECT_TRUE(now.count(name) && fault_fixture::SameFile(name, now.at(name), bytes)) << where << " " << name;
       } else if (r.result.status == 2) {
         // A configuration it may not read: said so, nothing done.
         EXPECT_NE(r.result.out.find("Can't read SALVO.CFG"), std::string::npos) << where << "\n" << r.result.out;
@@ -391,28 +391,28 @@ TEST_P(InjectedFailure, EveryFileOperation) {
 
     // The next caller: the game opens, and a new game can be saved.
     if (!c.maint) {
-      Case next{"Next", false, nullptr, "ALICE", "M\r1\rn\r\rB\r" + ff::kFleetKeys + "\r", {}};
+      Case next{"Next", false, nullptr, "ALICE", "M\r1\rn\r\rB\r" + fault_fixture::kFleetKeys + "\r", {}};
       Outcome n = RunCase(next, dir.path(), 0, 0);
       const std::string w = where + " (next caller)";
       EXPECT_EQ(n.result.status, 0) << w << "\n" << n.result.out;
-      EXPECT_NE(n.result.out.find(ff::kOptionPrompt), std::string::npos) << w;
-      EXPECT_EQ(n.result.out.find(ff::kNotify), std::string::npos) << w << "\n" << n.result.out;
+      EXPECT_NE(n.result.out.find(fault_fixture::kOptionPrompt), std::string::npos) << w;
+      EXPECT_EQ(n.result.out.find(fault_fixture::kNotify), std::string::npos) << w << "\n" << n.result.out;
       ExpectIndexMatchesGames(dir.path(), w);
       const std::string index = th::ReadFile(dir / kIndexFile);
       const std::string had = now.count(kIndexFile) ? now.at(kIndexFile) : "";
       EXPECT_GT(index.size(), had.size()) << w << ": no new game";
-      EXPECT_EQ(ff::WithoutTags(index.substr(index.size() - kIndexEntryLength)),
-                ff::WithoutTags(ff::EntryBytes("ALICE", "**", "---")))
+      EXPECT_EQ(fault_fixture::WithoutTags(index.substr(index.size() - kIndexEntryLength)),
+                fault_fixture::WithoutTags(fault_fixture::EntryBytes("ALICE", "**", "---")))
           << w;
     } else {
       // The next run finishes the work: the folder as after a clean run.
       Outcome n = RunCase(c, dir.path(), 0, 0);
       const std::string w = where + " (next run)";
       EXPECT_EQ(n.result.status, 0) << w << "\n" << n.result.out;
-      const Files later = ff::Snapshot(dir.path(), kNotData);
+      const Files later = fault_fixture::Snapshot(dir.path(), kNotData);
       EXPECT_EQ(later.size(), after.size()) << w << "\n" << Names(before, after, later);
       for (auto& [name, bytes] : after)
-        EXPECT_TRUE(later.count(name) && ff::SameFile(name, later.at(name), bytes)) << w << " " << name;
+        EXPECT_TRUE(later.count(name) && fault_fixture::SameFile(name, later.at(name), bytes)) << w << " " << name;
     }
     if (HasFailure()) break;  // one failing N tells the story
   }

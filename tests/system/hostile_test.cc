@@ -60,12 +60,12 @@ std::vector<Prompt> Prompts() {
       {"Location", Setup::None, "ALICE", "B\r", "\r", {kCoords}},
       {"Direction", Setup::None, "ALICE", "B\r0a\r", "\r\r", {"Invalid direction - try again!"}},
       // ENTER is yes: anything but N and Q saves the fleet.
-      {"Confirm", Setup::None, "ALICE", "B\r" + ff::kFleetKeys, "", {"Saving your game information . . ."}},
+      {"Confirm", Setup::None, "ALICE", "B\r" + fault_fixture::kFleetKeys, "", {"Saving your game information . . ."}},
       // [Y]/N/Q: anything but N and Q takes the game.
       {"JoinOffer", Setup::Waiting, "BOB", "J\r", "\r", {"Enter Submarine (2 holes)"}},
       {"GameNumber", Setup::Joined, "ALICE", "M\r", "\r", {"Oh nice one!  That's an invalid game number!"}},
       // (Y/n): anything but Y is no.
-      {"ReplyQuestion", Setup::MessageWaiting, "ALICE", "M\r1\r", "\r", {ff::kOptionPrompt}},
+      {"ReplyQuestion", Setup::MessageWaiting, "ALICE", "M\r1\r", "\r", {fault_fixture::kOptionPrompt}},
       {"ReplyMessage", Setup::MessageWaiting, "ALICE", "M\r1\ry\r", "\r\r",
        {"Your message will be seen by your opponent when he/she plays next."}, true},
       {"LeaveMessage", Setup::Joined, "ALICE", "M\r1\rL\r", "\r",
@@ -86,10 +86,10 @@ void Prepare(const std::string& dir, Setup s, const std::string& charset) {
   th::WriteConfig(dir, c);
   th::WriteFile(dir + "/SALVO.SCR", "ALICE sank all of CAROL's Broadsides on 02-11-2026\r\n-----\r\n");
   if (s == Setup::None) return;
-  GameRecord g = s == Setup::Waiting ? ff::Waiting("ALICE") : ff::Joined("ALICE", "BOB");
+  GameRecord g = s == Setup::Waiting ? fault_fixture::Waiting("ALICE") : fault_fixture::Joined("ALICE", "BOB");
   if (s == Setup::MessageWaiting) g.MessageFor1 = "Ahoy there";
-  th::WriteFile(dir + "/SALVO.001", ff::RecordBytes(g));
-  th::WriteFile(dir + "/SALVO.NDX", ff::EntryFor(g, s == Setup::Waiting ? "---" : "PL1"));
+  th::WriteFile(dir + "/SALVO.001", fault_fixture::RecordBytes(g));
+  th::WriteFile(dir + "/SALVO.NDX", fault_fixture::EntryFor(g, s == Setup::Waiting ? "---" : "PL1"));
 }
 
 bool HasControl(const std::string& text) {
@@ -100,7 +100,7 @@ bool HasControl(const std::string& text) {
 
 // Nothing the caller typed reached a file as anything but printable text.
 void ExpectCleanFiles(const std::string& dir, const std::string& where) {
-  for (auto& [name, bytes] : ff::Snapshot(dir)) {
+  for (auto& [name, bytes] : fault_fixture::Snapshot(dir)) {
     if (name.rfind("SALVO.0", 0) == 0 || name.rfind("SALVO.1", 0) == 0) {
       ASSERT_EQ(bytes.size(), static_cast<size_t>(kRecordLength)) << where << " " << name;
       GameRecord g;
@@ -134,15 +134,15 @@ TEST_P(Hostile, RefusedAndNeverEchoedOrStored) {
     th::TempDir dir;
     Prepare(dir.path(), p.setup, charset);
     th::WriteDoor32(dir / "DOOR32.SYS", p.caller);
-    const std::string keys = ff::kLogOn + p.before;
-    th::Result r = th::RunDoor(dir.path(), keys + load.bytes + "\r" + p.after + ff::kBye);
+    const std::string keys = fault_fixture::kLogOn + p.before;
+    th::Result r = th::RunDoor(dir.path(), keys + load.bytes + "\r" + p.after + fault_fixture::kBye);
     EXPECT_EQ(r.status, 0) << where << "\n" << r.out << r.err;
     EXPECT_EQ(r.err, "") << where;
     EXPECT_NE(r.out.find("Thanks for calling!"), std::string::npos) << where << "\n" << r.out;
 
     // What the door sent back.
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << where;
-    EXPECT_EQ(ff::StrayControls(r.out), "") << where;
+    EXPECT_EQ(fault_fixture::StrayControls(r.out), "") << where;
     if (std::string(charset) == "ASCII") {
       for (unsigned char c : r.out) EXPECT_LT(c, 0x80) << where;
     }

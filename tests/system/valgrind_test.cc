@@ -80,16 +80,16 @@ TEST_F(Valgrind, DoorVisitThroughEveryCommand) {
   c.ascii_bulletin = "BULL.ASC";
   c.ansi_bulletin = "BULL.ANS";
   th::WriteConfig(dir.path(), c);
-  GameRecord g = ff::Joined("ALICE", "BOB");
+  GameRecord g = fault_fixture::Joined("ALICE", "BOB");
   g.MessageFor1 = "Ahoy there";
-  th::WriteFile(dir / "SALVO.001", ff::RecordBytes(g));
-  GameRecord w = ff::Waiting("CAROL");
-  th::WriteFile(dir / "SALVO.002", ff::RecordBytes(w));
-  th::WriteFile(dir / "SALVO.NDX", ff::EntryFor(g, "PL1") + ff::EntryFor(w, "---"));
+  th::WriteFile(dir / "SALVO.001", fault_fixture::RecordBytes(g));
+  GameRecord w = fault_fixture::Waiting("CAROL");
+  th::WriteFile(dir / "SALVO.002", fault_fixture::RecordBytes(w));
+  th::WriteFile(dir / "SALVO.NDX", fault_fixture::EntryFor(g, "PL1") + fault_fixture::EntryFor(w, "---"));
   th::WriteFile(dir / "SALVO.SCR", "ALICE sank all of DAVE's Broadsides on 02-11-2026\r\n-----\r\n");
   th::WriteFile(dir / "SALVO.INS", "How to play Broadside.\r\nPlace your fleet, then fire.\r\n");
   th::WriteDoor32(dir / "DOOR32.SYS", "ALICE");
-  const std::string keys = ff::kLogOn +
+  const std::string keys = fault_fixture::kLogOn +
                            "Y\r\r"                                 // status
                            "L\r\r"                                 // game list
                            "H\r\r"                                 // instructions
@@ -97,7 +97,7 @@ TEST_F(Valgrind, DoorVisitThroughEveryCommand) {
                            "0a\r\r9j\rS\rL\rSee you\r\r"           // a hit, a miss, guesses, a message
                            "V\rL\r1\r\r"                           // view
                            "J\r\r\r"                               // join CAROL's game, then quit the placement
-                           "B\r" + ff::kFleetKeys + "\r"           // a new game
+                           "B\r" + fault_fixture::kFleetKeys + "\r"           // a new game
                            "C\rX\rX\r"                             // colour and expert mode
                            "Q\r";
   Memcheck m = UnderValgrind({th::SalvoBin(), "DOOR32.SYS"}, dir.path(), keys);
@@ -110,7 +110,7 @@ TEST_F(Valgrind, DoorHangsUp) {
   th::TempDir dir;
   th::WriteConfig(dir.path(), th::Config{});
   th::WriteDoor32(dir / "DOOR32.SYS", "ALICE");
-  Memcheck m = UnderValgrind({th::SalvoBin(), "DOOR32.SYS"}, dir.path(), ff::kLogOn + ff::kBye);
+  Memcheck m = UnderValgrind({th::SalvoBin(), "DOOR32.SYS"}, dir.path(), fault_fixture::kLogOn + fault_fixture::kBye);
   ExpectClean(m, "door");
   EXPECT_NE(m.result.out.find("Thanks for calling!"), std::string::npos);
 }
@@ -121,20 +121,20 @@ TEST_F(Valgrind, MaintenanceRun) {
   c.ascii_bulletin = "BULL.ASC";
   c.ansi_bulletin = "BULL.ANS";
   th::WriteConfig(dir.path(), c);
-  std::vector<GameRecord> games = {ff::Joined("ALICE", "BOB"), ff::Finished("CAROL", "DAVE"),
-                                   ff::Waiting("ERIN"), ff::Joined("FRANK", "GRACE", "01-02-26 10:00"),
-                                   ff::Joined("HEIDI", "IVAN")};
+  std::vector<GameRecord> games = {fault_fixture::Joined("ALICE", "BOB"), fault_fixture::Finished("CAROL", "DAVE"),
+                                   fault_fixture::Waiting("ERIN"), fault_fixture::Joined("FRANK", "GRACE", "01-02-26 10:00"),
+                                   fault_fixture::Joined("HEIDI", "IVAN")};
   const char* next[] = {"PL1", "W-1", "---", "PL1", "PL1"};
   std::string index;
   for (size_t i = 0; i < games.size(); ++i) {
-    th::WriteFile(dir / GameFileName(static_cast<int>(i + 1)), ff::RecordBytes(games[i]));
-    index += ff::EntryFor(games[i], next[i]);
+    th::WriteFile(dir / GameFileName(static_cast<int>(i + 1)), fault_fixture::RecordBytes(games[i]));
+    index += fault_fixture::EntryFor(games[i], next[i]);
   }
   th::WriteFile(dir / "SALVO.NDX", index);
   th::WriteFile(dir / "SALVO.SCR", "ALICE sank all of DAVE's Broadsides on 02-11-2026\r\n-----\r\n");
   Memcheck m = UnderValgrind({th::SalvomntBin()}, dir.path(), "");
   ExpectClean(m, "salvomnt");
-  EXPECT_NE(m.result.out.find(ff::kCompletion), std::string::npos) << m.result.out;
+  EXPECT_NE(m.result.out.find(fault_fixture::kCompletion), std::string::npos) << m.result.out;
   EXPECT_EQ(th::FileSize(dir / "SALVO.NDX"), 3 * kIndexEntryLength);
   EXPECT_FALSE(th::FileExists(dir / "SALVO.004"));
 }

@@ -12,12 +12,11 @@
 
 #include <algorithm>
 
-#include "platform/env.h"
+#include "platform/env_internal.h"
 
 namespace env {
 
-// Counts a file operation for the test build's fault injection (env.cc).
-bool InjectFault();
+using detail::Inject;
 
 namespace {
 
@@ -39,7 +38,7 @@ int WriteAllFd(int fd, const std::string& bytes, const std::string& path) {
 
 int ListFolder(const std::string& path, std::vector<std::string>* names) {
   names->clear();
-  if (InjectFault()) return MapErrno(errno, path);
+  if (Inject()) return MapErrno(errno, path);
   DIR* d = opendir(path.c_str());
   if (d == nullptr) return MapErrno(errno, path + "/.");
   errno = 0;
@@ -55,7 +54,7 @@ int ListFolder(const std::string& path, std::vector<std::string>* names) {
 }
 
 int MakeFolder(const std::string& path) {
-  if (InjectFault()) return MapErrno(errno, path);
+  if (Inject()) return MapErrno(errno, path);
   if (mkdir(path.c_str(), 0775) == 0) return kOk;
   if (errno == EEXIST) {
     struct stat st;
@@ -66,13 +65,13 @@ int MakeFolder(const std::string& path) {
 
 int ReadWholeFile(const std::string& path, size_t limit, std::string* bytes) {
   bytes->clear();
-  if (InjectFault()) return MapErrno(errno, path);
+  if (Inject()) return MapErrno(errno, path);
   int fd;
   do {
     fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return MapErrno(errno, path);
-  if (InjectFault()) {
+  if (Inject()) {
     int saved = errno;
     close(fd);
     return MapErrno(saved, path);
@@ -101,16 +100,16 @@ int ReadWholeFile(const std::string& path, size_t limit, std::string* bytes) {
 int ReplaceFile(const std::string& path, const std::string& bytes) {
   if (path.empty()) return kErrBadName;
   const std::string temp = path + ".new" + std::to_string(getpid());
-  if (InjectFault()) return MapErrno(errno, path);
+  if (Inject()) return MapErrno(errno, path);
   int fd;
   do {
     fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return MapErrno(errno, temp);
-  int rc = InjectFault() ? MapErrno(errno, temp) : WriteAllFd(fd, bytes, temp);
-  if (rc == kOk && (InjectFault() || fsync(fd) != 0)) rc = MapErrno(errno, temp);
+  int rc = Inject() ? MapErrno(errno, temp) : WriteAllFd(fd, bytes, temp);
+  if (rc == kOk && (Inject() || fsync(fd) != 0)) rc = MapErrno(errno, temp);
   if (close(fd) != 0 && rc == kOk) rc = MapErrno(errno, temp);
-  if (rc == kOk && (InjectFault() || rename(temp.c_str(), path.c_str()) != 0)) {
+  if (rc == kOk && (Inject() || rename(temp.c_str(), path.c_str()) != 0)) {
     rc = MapErrno(errno, path);
   }
   if (rc != kOk) unlink(temp.c_str());
@@ -118,7 +117,7 @@ int ReplaceFile(const std::string& path, const std::string& bytes) {
 }
 
 int CreateExclusive(const std::string& path, const std::string& bytes) {
-  if (InjectFault()) return MapErrno(errno, path);
+  if (Inject()) return MapErrno(errno, path);
   int fd;
   do {
     fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0664);
@@ -132,7 +131,7 @@ int CreateExclusive(const std::string& path, const std::string& bytes) {
 
 int RenameReplace(const std::string& from, const std::string& to) {
   if (from.empty() || to.empty()) return kErrBadName;
-  if (InjectFault()) return MapErrno(errno, from);
+  if (Inject()) return MapErrno(errno, from);
   if (rename(from.c_str(), to.c_str()) != 0) return MapErrno(errno, from);
   return kOk;
 }

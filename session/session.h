@@ -1,4 +1,7 @@
-// The door program's own state that lives from one command to the next.
+// What the door's commands share with the main menu that runs them: the
+// visit's own state that lives from one command to the next, and where a
+// command sends the caller when it ends. The menu (door/) runs the commands
+// of setup/ and play/; they know the menu only through this header.
 #pragma once
 
 #include <string>
@@ -12,3 +15,7 @@ struct DoorState {
   int LineCount = 0;          // lines shown since the last page break
 };
 extern DoorState App;
+
+// Where a command sends the caller back: the menu screen drawn anew, or the
+// command prompt alone.
+enum class NextStep { MenuScreen, CommandPrompt };

@@ -1,0 +1,65 @@
+// The screen writer on top of the door library's operations.
+#include "door/doorio/screen.h"
+
+#include "door/doorio/doorio.h"
+
+namespace {
+
+// What every output starts with: its text, its colour (when one is
+// chosen) and its one-shot flags in the shared variables.
+void Load(const std::string& text, int colour, unsigned attrs) {
+  if (colour != kInForce) Door.TextColour = colour;
+  if (attrs & kBell) Door.BeepFlag = 1;
+  if (attrs & kBlink) Door.BlinkFlag = 1;
+  if (attrs & kCentre) Door.CentreLine = 1;
+  if (attrs & kHilite) Door.HiliteColour = 15;
+  Door.OutLine = text;
+}
+
+}  // namespace
+
+void Say(const std::string& text, int colour, unsigned attrs) {
+  Load(text, colour, attrs);
+  DoorPrintLine();
+}
+
+void SayPart(const std::string& text, int colour, unsigned attrs) {
+  Load(text, colour, attrs);
+  DoorPrint();
+}
+
+void Blank() {
+  Door.OutLine.clear();
+  DoorPrintLine();
+}
+
+void SayPieces(std::initializer_list<Piece> pieces) {
+  size_t left = pieces.size();
+  for (const Piece& p : pieces) {
+    if (--left == 0) Say(p.text, p.colour, p.attrs);
+    else SayPart(p.text, p.colour, p.attrs);
+  }
+}
+
+void Prompt(const std::string& prompt, int colour) {
+  Load(prompt, colour, kPlain);
+  DoorPrompt();
+}
+
+std::string Ask(const std::string& prompt, int colour) {
+  Prompt(prompt, colour);
+  DoorInputLine();
+  // The one place the retry budget of the error rules starts afresh: each
+  // line the caller types begins a new one. Without it the limits (10 line
+  // errors, 50 waits for a game another node holds) would hold for the
+  // whole visit, and a caller who once waited out a busy game would be
+  // thrown out at his next short wait. Every line the program reads comes
+  // through here.
+  Door.RetryCount = 0;
+  return Door.InLine;
+}
+
+std::string AskFreeText(const std::string& prompt, int colour) {
+  Door.InputMode = 0;
+  return Ask(prompt, colour);
+}

@@ -1,3 +1,0 @@
-#include "door/state.h"
-
-DoorState App;

@@ -1,0 +1,3 @@
+#include "session/session.h"
+
+DoorState App;

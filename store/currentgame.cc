@@ -1,0 +1,71 @@
+// The door's current game and its game file.
+#include "store/currentgame.h"
+
+#include <cstring>
+
+#include "platform/rterror.h"
+
+CurrentGame Game;
+
+namespace {
+
+void ZeroBoard(Board b) { std::memset(b, 0, sizeof(Board)); }
+
+}  // namespace
+
+void ClearGame() {
+  std::string flag = Game.GameFlag;
+  static_cast<GameRecord&>(Game) = GameRecord{};
+  Game.GameFlag = flag;
+  ZeroBoard(Game.ShowFleet);
+  ZeroBoard(Game.ShowShots);
+}
+
+bool LoadGame() {
+  // One read of a whole record: a file shorter than that (emptied or cut
+  // off) is told apart here rather than failing as a bad record.
+  unsigned char buf[kRecordLength];
+  size_t got = 0;
+  if (Checked([&] { return env::ReadAt(Game.File, 0, buf, kRecordLength, &got); }) != kOk) {
+    return false;
+  }
+  if (got != static_cast<size_t>(kRecordLength)) return false;
+  DecodeRecord(buf, &Game);
+  return true;
+}
+
+void SaveGame() {
+  if (Game.Player1Name.empty()) Game.Player1Name = "**";
+  if (Game.Player2Name.empty()) Game.Player2Name = "**";
+  unsigned char buf[kRecordLength];
+  EncodeRecord(Game, buf);
+  Checked([&] { return env::WriteRecord(Game.File, 1, kRecordLength, buf); });
+}
+
+int OpenGameFile(GameOpen how) {
+  std::string name = GameFileName(Game.GameNumber);
+  env::Access access = env::Access::ReadWrite;
+  env::Lock lock = env::Lock::Exclusive;
+  env::Create create = env::Create::No;
+  switch (how) {
+    case GameOpen::ForTurn:
+      break;
+    case GameOpen::ForView:
+      // Shared: a view waits while another node holds the game for a turn.
+      access = env::Access::Read;
+      lock = env::Lock::Shared;
+      break;
+    case GameOpen::ForNewGame:
+      // Never over another game's file.
+      access = env::Access::Write;
+      lock = env::Lock::None;
+      create = env::Create::MustNotExist;
+      break;
+  }
+  return Checked([&] { return env::Open(Game.File, name, access, lock, create); });
+}
+
+void CloseGameFile() {
+  if (!env::IsOpen(Game.File)) return;
+  Checked([&] { return env::Close(Game.File); });
+}

@@ -1,0 +1,47 @@
+// The door's current game: the one game record it holds in memory, the two
+// display boards that are never stored, the caller's seat, and the game
+// file while a command works on it. The record's encoding is store/game.h;
+// the maintenance utility never uses this file.
+//
+// File operations go through Checked (platform/rterror.h): a failing one is
+// handed to the program's error handler, which may wait and retry it (a
+// game another node holds, once the door expects that) or end the program
+// without returning. Each operation returns the error the handler let pass
+// (kOk when none), for the caller to test.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/env.h"
+#include "store/game.h"
+
+struct CurrentGame : GameRecord {
+  Board ShowFleet = {}, ShowShots = {};
+  int ShowBoth = 0;         // heading with both players' names
+  int16_t GameNumber = 0;   // 0 = none chosen
+  int PlayerNumber = 0;     // the caller's seat, 1 or 2
+  int GameChanged = 0;      // 1 = write the game back on leaving
+  env::File File;           // the game file, open while a command works on it
+};
+extern CurrentGame Game;
+
+void ClearGame();  // fresh state; GameFlag and the selection stay
+// Reads record 1 of Game.File. False, with nothing loaded, when the file is
+// shorter than one record (or the read failed and the handler let it pass).
+bool LoadGame();
+// Writes the record as record 1 of Game.File in one piece ("**" for an
+// empty name).
+void SaveGame();
+// Opens the game file of Game.GameNumber. A missing file returns
+// kErrNotFound (after the handler has seen it) and leaves it closed.
+//   ForTurn     read and write, locked against every other opener; the file
+//               must exist (join and make a move)
+//   ForView     read only, with a shared lock, so that a view waits while
+//               another node holds the game for a turn; must exist
+//   ForNewGame  write only, created; a file of that name already there is
+//               error 58 and is left alone
+// A lock another node holds is error 70 (kErrLocked); whether it is waited
+// out is the handler's decision.
+enum class GameOpen { ForTurn, ForView, ForNewGame };
+int OpenGameFile(GameOpen how);
+void CloseGameFile();  // a closed file is left alone

@@ -1,0 +1,54 @@
+# What a sysop does with a release, in shell functions for scripts/release
+# --check: a two-caller game to a win through the door, the daily
+# maintenance, and a look at the bulletins and the log. Each function fails
+# (returns non-zero, saying why on standard error) at the first surprise.
+
+# The fleet every caller places: each ship along a row from column A.
+sysop_fleet='0a\rj\r2a\rj\r4a\rj\r6a\rj\r'
+sysop_holes="0a 0b 2a 2b 2c 4a 4b 4c 4d 6a 6b 6c 6d 6e"
+
+sysop_fail() { echo "check: $*" >&2; return 1; }
+
+# sysop_door DATA RUN NAME KEYS: one visit of caller NAME on his own node,
+# started by the BBS in DATA with a DOOR32.SYS on standard input/output.
+# RUN is how to start the door ("./salvo", "qemu-arm-static ./salvo" ...).
+sysop_door() {
+  local data=$1 run=$2 name=$3 keys=$4 node=$1/node-$3
+  mkdir -p "$node"
+  printf '0\r\n0\r\n38400\r\nRelease check\r\n1\r\n%s\r\n%s\r\n20\r\n60\r\n1\r\n1\r\n' "$name" "$name" >"$node/DOOR32.SYS"
+  # shellcheck disable=SC2086  # RUN is a command with its arguments
+  (cd "$data" && printf "\r\r${keys}Q\r" | timeout 60 $run "$node/DOOR32.SYS" >"$node/screen.out" 2>&1) ||
+    sysop_fail "$name's visit ended with status $? (screen: $node/screen.out)"
+}
+
+# sysop_game DATA RUN: ALICE starts a game, BOB joins it, ALICE sinks BOB's
+# whole fleet on her next visit.
+sysop_game() {
+  local data=$1 run=$2 shots="M\r1\r" h
+  for h in $sysop_holes; do shots="$shots$h\r\r"; done
+  sysop_door "$data" "$run" ALICE "B\r$sysop_fleet\r" &&
+    sysop_door "$data" "$run" BOB "J\r\r$sysop_fleet\r" &&
+    sysop_door "$data" "$run" ALICE "$shots\r" || return 1
+  sed $'s/\e\\[[0-9;]*[A-Za-z]//g' "$data/node-ALICE/screen.out" |
+    grep -q "Congratulations!  You just sunk all of BOB's broadsides !" ||
+    sysop_fail "ALICE's last shot did not win (screen: $data/node-ALICE/screen.out)" || return 1
+  grep -q "^ALICE sank all of BOB's Broadsides on " "$data/SALVO.SCR" ||
+    sysop_fail "no win in the score file $data/SALVO.SCR"
+}
+
+# sysop_after_maintenance DATA: the state a maintenance run leaves after
+# sysop_game: the finished game gone, both bulletins with the hall of fame,
+# a log that says the run completed.
+sysop_after_maintenance() {
+  local data=$1
+  [ ! -e "$data/SALVO.001" ] || sysop_fail "the finished game SALVO.001 is still there" || return 1
+  grep -q -- "- Broadside Daily Maintenance completed -" "$data/SALVOMNT.LOG" ||
+    sysop_fail "the log does not say the run completed: $data/SALVOMNT.LOG" || return 1
+  local bulletin
+  for bulletin in SALVOBUL.ASC SALVOBUL.ANS; do
+    grep -q "ALICE sank all of BOB's Broadsides on " "$data/$bulletin" ||
+      sysop_fail "no hall of fame in $data/$bulletin" || return 1
+  done
+  grep -q $'\e\\[' "$data/SALVOBUL.ANS" || sysop_fail "no colour in the ANSI bulletin" || return 1
+  if grep -q $'\e' "$data/SALVOBUL.ASC"; then sysop_fail "colour codes in the ASCII bulletin"; fi
+}
