@@ -22,8 +22,9 @@ int ReadWholeFile(const std::string& path, size_t limit, std::string* bytes);
 // written, flushed to the disk and renamed over `path`, so a reader or a
 // crash sees the old or the new content, never a mix.
 int ReplaceFile(const std::string& path, const std::string& bytes);
-// Creates `path` holding `bytes`; kErrFileExists when it is there already.
-// Used as a lock by name (the mailer's busy flags).
+// Creates `path` holding `bytes`, which any reader finds whole;
+// kErrFileExists when it is there already. Used as a lock by name (the
+// mailer's busy flags).
 int CreateExclusive(const std::string& path, const std::string& bytes);
 // Renames, replacing `to` when it exists.
 int RenameReplace(const std::string& from, const std::string& to);

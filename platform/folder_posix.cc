@@ -1,4 +1,4 @@
-// POSIX implementation of folders and whole files.
+// Folders and whole files, the part that speaks POSIX.
 #include "platform/folder.h"
 
 #include <dirent.h>
@@ -63,40 +63,6 @@ int MakeFolder(const std::string& path) {
   return MapErrno(errno, path);
 }
 
-int ReadWholeFile(const std::string& path, size_t limit, std::string* bytes) {
-  bytes->clear();
-  if (Inject()) return MapErrno(errno, path);
-  int fd;
-  do {
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return MapErrno(errno, path);
-  if (Inject()) {
-    int saved = errno;
-    close(fd);
-    return MapErrno(saved, path);
-  }
-  char chunk[16384];
-  for (;;) {
-    ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int saved = errno;
-      close(fd);
-      return MapErrno(saved, path);
-    }
-    if (n == 0) break;
-    if (bytes->size() + static_cast<size_t>(n) > limit) {
-      close(fd);
-      bytes->clear();
-      return kErrBadRecord;
-    }
-    bytes->append(chunk, static_cast<size_t>(n));
-  }
-  close(fd);
-  return kOk;
-}
-
 int ReplaceFile(const std::string& path, const std::string& bytes) {
   if (path.empty()) return kErrBadName;
   const std::string temp = path + ".new" + std::to_string(getpid());
@@ -113,19 +79,6 @@ int ReplaceFile(const std::string& path, const std::string& bytes) {
     rc = MapErrno(errno, path);
   }
   if (rc != kOk) unlink(temp.c_str());
-  return rc;
-}
-
-int CreateExclusive(const std::string& path, const std::string& bytes) {
-  if (Inject()) return MapErrno(errno, path);
-  int fd;
-  do {
-    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0664);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return MapErrno(errno, path);
-  int rc = WriteAllFd(fd, bytes, path);
-  if (close(fd) != 0 && rc == kOk) rc = MapErrno(errno, path);
-  if (rc != kOk) unlink(path.c_str());
   return rc;
 }
 
