@@ -6,6 +6,7 @@
 #include "door/doorio/doorio.h"
 #include "door/doorio/screen.h"
 #include "door/errors.h"
+#include "door/league.h"
 #include "session/session.h"
 #include "store/gameindex.h"
 #include "text/text.h"
@@ -61,6 +62,7 @@ void StartUp() {
   DoorUpperCase(name);
   App.CallerName = name;
 
+  OpenDoorLeague();
   App.FromStartup = 1;
   StatusSearch();
   App.FromStartup = 0;

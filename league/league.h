@@ -257,6 +257,8 @@ GameView ConfirmedView(const State& s, const GameId& id);
 
 // One line of LEAGUE/LIST, the door's view of the league's games:
 //   <game> <next> <guesses> <waiting 0|1> <short1> <short2> =<player1> =<player2>
+//   <board1> <board2>
+// ("-" for the short name and board of a seat not yet taken)
 // <next> as the index writes it ("---", "PL1", "PL2", "W-1", "W-2", "DEL");
 // waiting 1 while this board has a proposal of the game on its way.
 struct ListEntry {
@@ -264,6 +266,7 @@ struct ListEntry {
   std::string Next, Guesses;
   bool WaitingForNetwork = false;
   std::string Short1, Short2, Player1, Player2;
+  Address Board1, Board2;
 };
 int ReadList(std::vector<ListEntry>* list);
 

@@ -397,10 +397,11 @@ std::string ListLine(const LeagueConfig& cfg, const State& s, const GameId& g) {
   for (const GameLine& p : s.Pending) {
     if (p.Game == g && p.Ev.Origin == cfg.Self) waiting = true;
   }
-  std::string short2 = v.Short2.empty() ? "-" : v.Short2;
+  const bool joined = !v.Short2.empty();
   return GameIdText(g) + " " + NextText(v) + " " + std::to_string(v.Rec.GuessCount) + " " +
-         (waiting ? "1" : "0") + " " + v.Short1 + " " + short2 + " " + Field(v.Rec.Player1Name) +
-         " " + Field(v.Rec.Player2Name) + "\n";
+         (waiting ? "1" : "0") + " " + v.Short1 + " " + (joined ? v.Short2 : "-") + " " +
+         Field(v.Rec.Player1Name) + " " + Field(v.Rec.Player2Name) + " " + AddressText(v.Board1) +
+         " " + (joined ? AddressText(v.Board2) : "-") + "\n";
 }
 
 }  // namespace
@@ -478,9 +479,10 @@ int ReadList(std::vector<ListEntry>* list) {
   int rc = ReadLines(InFolder(kListFile), &lines);
   if (rc != kOk) return rc;
   for (const std::string& l : lines) {
-    std::vector<std::string> w = Words(l, 8);
+    std::vector<std::string> w = Words(l, 10);
     ListEntry e;
-    if (w.size() != 8 || !ParseGameId(w[0], &e.Id)) continue;
+    if (w.size() != 10 || !ParseGameId(w[0], &e.Id) || !ParseAddress(w[8], &e.Board1)) continue;
+    if (w[9] != "-" && !ParseAddress(w[9], &e.Board2)) continue;
     e.Next = w[1];
     e.Guesses = w[2];
     e.WaitingForNetwork = w[3] == "1";

@@ -17,6 +17,7 @@
 #include "platform/folder.h"
 #include "platform/rterror.h"
 #include "tests/support/games.h"
+#include "tests/support/league_games.h"
 #include "tests/support/harness.h"
 
 namespace lt {
@@ -27,45 +28,7 @@ inline ErrAction NoteError(int err, int) {
   return ErrAction::Continue;
 }
 
-// The fleet of tests/support/games.h as an event carries it.
-inline std::string FleetText() {
-  Board b = {};
-  games::PlaceFleet(b);
-  std::string s;
-  for (int row = 1; row <= 10; ++row)
-    for (int col = 1; col <= 10; ++col) s += static_cast<char>('0' + b[row][col]);
-  return s;
-}
-
-inline league::Event Shot(int player, const std::string& at) {
-  league::Event e;
-  e.kind = league::Kind::Shot;
-  e.Player = player;
-  ParseCoordinate(at, &e.Row, &e.Col);
-  return e;
-}
-inline league::Event Message(int for_player, const std::string& text) {
-  league::Event e;
-  e.kind = league::Kind::Message;
-  e.Player = for_player;
-  e.Text = text;
-  return e;
-}
-inline league::Event Simple(league::Kind k, int player) {
-  league::Event e;
-  e.kind = k;
-  e.Player = player;
-  return e;
-}
-inline league::Event JoinAs(const std::string& name, const league::LeagueConfig& cfg) {
-  league::Event e;
-  e.kind = league::Kind::Join;
-  e.Name = name;
-  e.Board = cfg.Self;
-  e.Short = cfg.Board;
-  e.Fleet = FleetText();
-  return e;
-}
+using namespace league_games;
 
 struct Node {
   std::string Name;
@@ -106,10 +69,7 @@ class LeagueTest : public ::testing::Test {
     n.Name = name;
     n.Dir = root_ / name;
     for (const char* sub : {"", "/data", "/out", "/in"}) env::MakeFolder(n.Dir + sub);
-    n.Cfg.League = "TESTLG";
-    league::ParseAddress("1:100/" + std::to_string(node), &n.Cfg.Self);
-    league::ParseAddress("1:100/1", &n.Cfg.Hub);
-    n.Cfg.Board = board;
+    n.Cfg = TestBoard(node, board);
     n.Cfg.Outbound = n.Dir + "/out";
     n.Cfg.Inbound = n.Dir + "/in";
     return n;
