@@ -6,7 +6,7 @@
 #include "door/doorio/doorio.h"
 #include "door/doorio/screen.h"
 #include "door/errors.h"
-#include "door/league.h"
+#include "session/league.h"
 #include "session/session.h"
 #include "store/gameindex.h"
 #include "text/text.h"

@@ -6,7 +6,7 @@
 #include "door/commands.h"
 #include "door/doorio/doorio.h"
 #include "door/doorio/screen.h"
-#include "door/league.h"
+#include "session/league.h"
 #include "door/menu.h"
 #include "session/session.h"
 #include "store/gameindex.h"

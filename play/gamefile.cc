@@ -3,10 +3,18 @@
 #include "door/doorio/screen.h"
 #include "platform/rterror.h"
 #include "play/play.h"
+#include "session/league.h"
 
 bool OpenAndLoadGame(GameOpen how) {
   ClearGame();
   Door.ErrorMarker = 70;  // another node's lock is waited out
+  if (LeagueGameChosen()) {
+    if (LoadLeagueGame(how != GameOpen::ForView)) return true;
+    Blank();
+    Say("Sorry, that league game is no longer there.");
+    DoorPause();
+    return false;
+  }
   const int rc = OpenGameFile(how);
   // A missing file (kErrNotFound) is never made here: an empty game file
   // would be garbage that later stops the daily maintenance. It is told

@@ -8,6 +8,7 @@
 #include "platform/env.h"
 #include "play/play.h"
 #include "play/turn.h"
+#include "session/league.h"
 #include "store/game.h"
 #include "store/gameindex.h"
 #include "text/text.h"
@@ -24,7 +25,8 @@ int16_t& OpponentHolesLeft() {
 // Counts a shot that was not refused.
 void CountShot() {
   ++Game.GuessCount;
-  Index.Entry[Game.GameNumber].Guesses = " " + std::to_string(Game.GuessCount);
+  // A league game has no index entry.
+  if (!LeagueGameChosen()) Index.Entry[Game.GameNumber].Guesses = " " + std::to_string(Game.GuessCount);
   DoorGetTime();
   Game.LastPlayed = LastPlayedText(env::DateText(), Door.TimeNow);
   Game.GameChanged = 1;
@@ -36,7 +38,7 @@ void EndGame(const std::string& next, const std::string& result_line) {
   Game.GameOver = 1;
   Game.GameStatus = 4;
   Game.GameChanged = 1;
-  Index.Entry[Game.GameNumber].Next = next;
+  if (!LeagueGameChosen()) Index.Entry[Game.GameNumber].Next = next;
   LeaveGame(result_line);
 }
 

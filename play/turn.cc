@@ -3,6 +3,7 @@
 
 #include "door/doorio/screen.h"
 #include "scores/scores.h"
+#include "session/league.h"
 #include "store/gameindex.h"
 
 const std::string& OwnName() {
@@ -49,6 +50,20 @@ static bool EntryFollowsRecord() {
 // The record goes first and the score line after it: a game that is over
 // on disk can never be finished a second time, so its result is written once.
 void LeaveGame(const std::string& result_line) {
+  // A league game's result goes to the league's hall of fame with its
+  // events; it has no index entry and no line in this board's score file.
+  if (LeagueGameChosen()) {
+    if (Game.GameChanged == 1) {
+      Blank();
+      SayPart("Saving your game information .");
+      if (!SaveLeagueTurn()) {
+        Blank();
+        Say("Sorry, that league game changed meanwhile: part of your turn was not taken.", kRed);
+      }
+    }
+    CloseGameFile();
+    return;
+  }
   if (Game.GameChanged == 1) {
     Blank();
     SayPart("Saving your game information .");
