@@ -2,21 +2,62 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
+
+#include "platform/cp437.h"
 
 namespace console {
 
 namespace {
 int tty = -1;
+bool utf8 = false;  // the terminal takes UTF-8
 int current = -1;
 
 void Raw(const std::string& s) {
   fwrite(s.data(), 1, s.size(), stdout);
 }
+
+// Whether the locale's character set is UTF-8, found as every console
+// program finds it (no locale at all is the 7-bit POSIX one).
+bool LocaleIsUtf8() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* v = getenv(name);
+    if (!v || !*v) continue;
+    std::string locale = v;
+    size_t dot = locale.find('.');
+    if (dot == std::string::npos) return false;
+    std::string set;
+    for (size_t i = dot + 1; i < locale.size() && locale[i] != '@'; ++i)
+      if (locale[i] != '-') set.push_back(static_cast<char>(tolower(static_cast<unsigned char>(locale[i]))));
+    return set == "utf8";
+  }
+  return false;
+}
+
+bool DrivesTheTerminal(unsigned char c) {
+  return c == '\a' || c == '\b' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == 0x1B;
+}
+
+void Text(const std::string& cp437) {
+  if (!utf8) {
+    Raw(cp437);
+    return;
+  }
+  std::string out;
+  for (char ch : cp437) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (DrivesTheTerminal(c)) out.push_back(ch);
+    else cp437::AppendUtf8(&out, cp437::kUnicode[c]);
+  }
+  Raw(out);
+}
 }  // namespace
 
 void Init() {
   tty = isatty(STDOUT_FILENO) ? 1 : 0;
+  utf8 = tty == 1 && LocaleIsUtf8();
   current = -1;
 }
 
@@ -35,10 +76,10 @@ void Colour(int c) {
   Raw(buf);
 }
 
-void Print(const std::string& text) { Raw(text); }
+void Print(const std::string& text) { Text(text); }
 
 void PrintLine(const std::string& text) {
-  Raw(text);
+  Text(text);
   Raw("\n");
 }
 

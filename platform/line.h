@@ -21,10 +21,21 @@ bool IsSocket(int fd);
 // no CR translation), keeping its settings for RestoreTerminal. False when
 // `fd` is no terminal.
 bool MakeRaw(int fd);
-// Gives the terminal its settings back; nothing when it was not made raw.
+// Makes writes to `fd` (a pipe or terminal) return at once instead of
+// waiting for the reader, keeping its flags for RestoreTerminal, so that a
+// door can give up on a caller who stops reading. Sockets are left alone:
+// the BBS may share them, and SendSome never waits on them anyway.
+void MakeNonBlocking(int fd);
+// Gives the terminal its settings and a descriptor made non-blocking its
+// flags back (also at exit); nothing when neither was changed.
 void RestoreTerminal();
 
+// Writes what `fd` takes now. Waits only when `fd` blocks (see
+// MakeNonBlocking); Io::Again when nothing could be written.
 Io WriteSome(int fd, const char* p, size_t n, size_t* done);
+// The same on a socket, never waiting and never raising SIGPIPE, whatever
+// the socket's own flags.
+Io SendSome(int fd, const char* p, size_t n, size_t* done);
 // Waits until `fd` can be read or written; ms < 0 waits for ever.
 Io WaitReadable(int fd, int ms);
 Io WaitWritable(int fd, int ms);

@@ -1,6 +1,7 @@
 #include "platform/line.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -17,10 +18,17 @@ namespace {
 
 struct termios saved;
 int rawFd = -1;
+int nonBlockFd = -1;  // made non-blocking by MakeNonBlocking
+int savedFlags = 0;
 volatile sig_atomic_t hungUp = 0;
 
 void OnHangUp(int) { hungUp = 1; }
 void AtExit() { RestoreTerminal(); }
+void RestoreAtExit() {
+  static bool registered = false;
+  if (!registered) atexit(AtExit);
+  registered = true;
+}
 
 Io Failure(int err) {
   if (err == EINTR) return Io::Interrupted;
@@ -50,14 +58,24 @@ bool MakeRaw(int fd) {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   if (tcsetattr(fd, TCSANOW, &raw) != 0) return false;
-  static bool registered = false;
-  if (!registered) atexit(AtExit);
-  registered = true;
+  RestoreAtExit();
   rawFd = fd;
   return true;
 }
 
+void MakeNonBlocking(int fd) {
+  if (nonBlockFd >= 0 || IsSocket(fd)) return;
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || (flags & O_NONBLOCK)) return;
+  if (fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return;
+  RestoreAtExit();
+  savedFlags = flags;
+  nonBlockFd = fd;
+}
+
 void RestoreTerminal() {
+  if (nonBlockFd >= 0) fcntl(nonBlockFd, F_SETFL, savedFlags);
+  nonBlockFd = -1;
   if (rawFd < 0) return;
   tcsetattr(rawFd, TCSANOW, &saved);
   rawFd = -1;
@@ -66,6 +84,14 @@ void RestoreTerminal() {
 Io WriteSome(int fd, const char* p, size_t n, size_t* done) {
   *done = 0;
   ssize_t w = write(fd, p, n);
+  if (w < 0) return Failure(errno);
+  *done = static_cast<size_t>(w);
+  return Io::Ok;
+}
+
+Io SendSome(int fd, const char* p, size_t n, size_t* done) {
+  *done = 0;
+  ssize_t w = send(fd, p, n, MSG_DONTWAIT | MSG_NOSIGNAL);
   if (w < 0) return Failure(errno);
   *done = static_cast<size_t>(w);
   return Io::Ok;

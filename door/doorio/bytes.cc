@@ -25,6 +25,9 @@ void TelnetFilter(TelnetIn& t, const std::string& in, std::string* out) {
           t.state = kOption;
         } else if (b == kSB) {
           t.state = kSub;
+        } else if (b < kSE) {
+          out->push_back(ch);  // no command: a 255 typed through a pass-through
+          t.state = kData;
         } else {
           t.state = kData;  // a two-byte command (NOP, AYT, GA ...)
         }
@@ -42,15 +45,10 @@ void TelnetFilter(TelnetIn& t, const std::string& in, std::string* out) {
   }
 }
 
-std::string TelnetEscape(const std::string& data) {
-  std::string out;
-  out.reserve(data.size() + 8);
-  for (size_t i = 0; i < data.size(); ++i) {
-    unsigned char b = static_cast<unsigned char>(data[i]);
-    out.push_back(data[i]);
-    if (b == kIAC) out.push_back(data[i]);
-    else if (b == '\r' && (i + 1 >= data.size() || data[i + 1] != '\n')) out.push_back('\0');
-  }
+std::string ForSocket(const std::string& data) {
+  std::string out = data;
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) == kIAC) c = ' ';
   return out;
 }
 

@@ -24,6 +24,9 @@ Clock clk;
 std::string argDropFile;  // the program's argument, "" when none
 std::string inBuf;        // bytes received and not yet taken
 size_t inPos = 0;
+// Keys typed while the door waits (between lock retries) are kept up to
+// this many bytes; a line holds 78, so more is only a flood.
+constexpr size_t kMaxTypeAhead = 4096;
 
 [[noreturn]] void StartupFailure(const std::string& line) {
   fprintf(stderr, "salvo: %s\n", line.c_str());
@@ -60,6 +63,27 @@ void UpdateMinutes() {
   double elapsed = env::MonotonicSeconds() - clk.start;
   int left = clk.minutes - static_cast<int>(std::floor(elapsed / 60.0));
   Door.MinutesLeft = left < 0 ? 0 : left;
+}
+
+double OutputWaitLimit() {
+  double left = SecondsLeft();
+  if (left < 0) left = 0;
+  return left < clk.idleEnd ? left : clk.idleEnd;
+}
+
+void WatchLine(double seconds) {
+  const double until = env::MonotonicSeconds() + seconds;
+  for (;;) {
+    double left = until - env::MonotonicSeconds();
+    if (left <= 0) return;
+    std::string got = ReceiveBytes(left);
+    if (inPos >= inBuf.size()) {
+      inBuf.clear();
+      inPos = 0;
+    }
+    size_t room = kMaxTypeAhead > inBuf.size() - inPos ? kMaxTypeAhead - (inBuf.size() - inPos) : 0;
+    inBuf.append(got, 0, room);
+  }
 }
 
 unsigned char NextByte() {
@@ -201,7 +225,10 @@ void DoorTrimField(std::string& s) {
 
 void DoorDelay() {
   FlushOutput();
-  SleepInterruptible(Door.DelaySecs);
+  // A caller who hangs up while the door waits (for another node's lock)
+  // ends it now, not after the retries.
+  if (Door.DoorLive == 1 && !Line.dead) WatchLine(Door.DelaySecs);
+  else SleepInterruptible(Door.DelaySecs);
   UpdateMinutes();
 }
 

@@ -9,15 +9,19 @@
 // of the BBS's drop file (DOOR32.SYS, DOOR.SYS or DORINFOx.DEF, told by its
 // name); without it, configuration line 1; "-L" is a local session for the
 // sysop. The transport is standard input/output (raw mode on a terminal),
-// or the telnet socket that DOOR32.SYS names.
+// or the socket that DOOR32.SYS names (the caller's telnet connection or a
+// BBS's pass-through; the BBS has negotiated, so the door sends no telnet
+// commands, no NUL after CR and no byte 255, which goes out as a blank).
 //
 // Text inside the program is code page 437. On the way out it is sent as
 // CP437, translated to UTF-8, or reduced to 7-bit ASCII, by configuration
 // line 5 ("CP437", "UTF8" or "ASCII").
 //
 // Any operation that sends or reads may end the door without returning
-// (DoorClose: lost carrier, time up, five minutes without a key);
-// DoorDelay waits. None of them touches a game file.
+// (DoorClose: lost carrier, time up, five minutes without a key, or a caller
+// who takes nothing of the output for five minutes, as a lost carrier);
+// DoorDelay waits, and ends the door as a lost carrier when the caller hangs
+// up meanwhile. None of them touches a game file.
 //
 // What the caller sees of the kit itself (other rooms' tests rely on these):
 //   DoorPause: "[Hit a key]", erased after the key by CR + ESC [K (ANSI on)
@@ -43,7 +47,7 @@ enum DoorExit : int {
   kExitNormal = 0,        // after Q and G
   kExitFatalError = 1,    // a run-time error report
   kExitStartup = 2,       // no drop file, no configuration, bad setting
-  kExitLostCarrier = 3,   // end of input, a line error, SIGHUP/SIGTERM
+  kExitLostCarrier = 3,   // end of input, a line error, SIGHUP/SIGTERM, output not taken
   kExitTimeUp = 4,        // the caller's time ran out
   kExitInactive = 5,      // no key for five minutes
 };
@@ -111,7 +115,8 @@ void DoorTrimRight(std::string& s);
 void DoorTrimField(std::string& s);
 void DoorPause();  // waits for one key
 void DoorMore();   // page break; InLine = "N" when the caller wants no more
-void DoorDelay();  // waits DelaySecs
+// Waits DelaySecs; keys typed meanwhile are kept, a hang-up ends the door.
+void DoorDelay();
 void DoorGetTime();  // TimeNow = hh:mm
 void DoorHangUp();
 // Flushes the output, restores the terminal, closes the line and ends the

@@ -52,14 +52,18 @@ int Cp437FromUnicode(uint32_t cp);
 
 // ---- Byte layer and telnet (bytes.cc) ---------------------------------------
 
-// Incoming telnet: drops commands and negotiations, undoubles IAC IAC.
+// Incoming telnet: drops commands and negotiations, undoubles IAC IAC. A
+// 255 before an ordinary byte (a pass-through socket hands typed 255s over
+// as they are) is dropped and the byte kept.
 struct TelnetIn {
   int state = 0;
 };
 // Appends the data bytes of `in` to *out.
 void TelnetFilter(TelnetIn& t, const std::string& in, std::string* out);
-// Outgoing telnet: 0xFF doubled, a lone CR followed by NUL.
-std::string TelnetEscape(const std::string& data);
+// Bytes for a socket: 255 (a no-break space in code page 437) becomes a
+// blank, so that no byte is ever taken for a telnet command, by a telnet
+// client or by a BBS passing the bytes on; nothing else changes.
+std::string ForSocket(const std::string& data);
 
 // Enter in any of its forms (CR LF, CR NUL, CR, LF) becomes one CR.
 struct EnterFold {
@@ -135,14 +139,16 @@ struct Transport {
   int in = 0, out = 1;
   bool socket = false;
   bool rawTty = false;
-  bool dead = false;  // the line is gone: nothing more is sent
+  bool sendOnly = false;  // `out` is a socket: written by send, never waiting
+  bool dead = false;      // the line is gone: nothing more is sent
 };
 extern Transport Line;
 
 // Stdio, or the DOOR32.SYS socket when `handle` is an open socket.
 void StartTransport(bool wantSocket, int handle);
 void RestoreTerminal();
-// Sends bytes; a line error ends the door as a lost carrier.
+// Sends bytes; a line error, or a caller who takes none of them for the
+// inactivity limit, ends the door as a lost carrier.
 void SendBytes(const std::string& bytes);
 // Waits up to `timeout` seconds for bytes (< 0: for ever). Returns what came
 // (after telnet and Enter folding, possibly empty on a timeout). End of input,
@@ -153,6 +159,10 @@ void CheckSignals();
 void InstallSignals();
 // Sleeps, waking for a hang-up signal.
 void SleepInterruptible(double seconds);
+// Waits `seconds` with an eye on the line: what the caller types meanwhile
+// is kept for the next key, a hang-up (end of input, a line error, a signal)
+// ends the door as a lost carrier at once.
+void WatchLine(double seconds);
 void ShutLine();
 void CloseLine();
 [[noreturn]] void LostCarrier();
@@ -160,6 +170,9 @@ void CloseLine();
 // ---- Time and keys (doorio.cc) ----------------------------------------------
 
 void UpdateMinutes();
+// How long a write may wait for a caller who takes nothing: the inactivity
+// limit, or the rest of his time when that is shorter.
+double OutputWaitLimit();
 // Flushes, then waits for the next byte from the caller, with the time and
 // inactivity limits.
 unsigned char NextByte();

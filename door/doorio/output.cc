@@ -101,7 +101,7 @@ void FlushOutput() {
     Out.buf.clear();
     return;
   }
-  std::string bytes = Line.socket ? TelnetEscape(Out.buf) : Out.buf;
+  std::string bytes = Line.socket ? ForSocket(Out.buf) : Out.buf;
   Out.buf.clear();
   SendBytes(bytes);
 }

@@ -1,6 +1,15 @@
 // The line to the caller: standard input/output (raw on a terminal) or the
-// telnet socket a DOOR32.SYS hands over. A line that fails, ends or hangs
-// up ends the visit as a lost carrier.
+// socket a DOOR32.SYS hands over. A line that fails, ends or hangs up ends
+// the visit as a lost carrier, and so does a caller who stops reading: no
+// write waits longer than the inactivity limit.
+//
+// The socket is either the caller's own telnet connection (a BBS on Windows
+// hands that over) or a plain pass-through to the BBS, which speaks telnet
+// with the caller itself (Synchronet's Socket I/O method). Either way the
+// BBS has negotiated echo and character mode already, so the door sends no
+// telnet command of its own and nothing a pass-through would show as stray
+// characters; what comes in may still carry telnet commands, which are
+// dropped.
 #include <cmath>
 
 #include "door/doorio/internal.h"
@@ -15,17 +24,30 @@ namespace {
 TelnetIn telnet;
 EnterFold enter;
 
-// Writes without telnet escaping; false when the line has failed.
+int Millis(double seconds) {
+  if (seconds > 3600.0) return 3600000;
+  return seconds <= 0 ? 0 : static_cast<int>(std::ceil(seconds * 1000.0));
+}
+
+// Writes all of `bytes`; false when the line has failed, a hang-up signal
+// came, or the caller has taken nothing for the inactivity limit (or for
+// the rest of his time).
 bool WriteAll(const std::string& bytes) {
+  double deadline = env::MonotonicSeconds() + OutputWaitLimit();
   size_t done = 0;
   while (done < bytes.size()) {
     size_t n = 0;
-    line::Io io = line::WriteSome(Line.out, bytes.data() + done, bytes.size() - done, &n);
+    const char* p = bytes.data() + done;
+    line::Io io = Line.sendOnly ? line::SendSome(Line.out, p, bytes.size() - done, &n)
+                                : line::WriteSome(Line.out, p, bytes.size() - done, &n);
     done += n;
     if (line::HangUpSeen()) return false;
+    if (n > 0) deadline = env::MonotonicSeconds() + OutputWaitLimit();
     if ((io == line::Io::Ok && n > 0) || io == line::Io::Interrupted) continue;
-    if (io == line::Io::Again) {
-      line::WaitWritable(Line.out, 1000);
+    if (io == line::Io::Again || io == line::Io::Ok) {
+      double left = deadline - env::MonotonicSeconds();
+      if (left <= 0) return false;  // he stopped reading: as good as gone
+      line::WaitWritable(Line.out, Millis(left));
       continue;
     }
     return false;  // EPIPE, EIO, ECONNRESET ...: the caller is gone
@@ -45,17 +67,16 @@ void StartTransport(bool wantSocket, int handle) {
   if (wantSocket && line::IsSocket(handle)) {
     Line.in = Line.out = handle;
     Line.socket = true;
-    // The door echoes itself: ask the client not to echo, and to send at once.
-    static const char kNegotiate[] = {'\xff', '\xfb', '\x01', '\xff', '\xfb', '\x03'};
-    if (!WriteAll(std::string(kNegotiate, sizeof kNegotiate))) LostCarrier();
   } else if (line::MakeRaw(Line.in)) {
     Line.rawTty = true;
   }
+  // A socket is shared with the BBS: its flags stay as they are.
+  Line.sendOnly = line::IsSocket(Line.out);
+  if (!Line.sendOnly) line::MakeNonBlocking(Line.out);
   Door.DoorLive = 1;
 }
 
 void RestoreTerminal() {
-  if (!Line.rawTty) return;
   line::RestoreTerminal();
   Line.rawTty = false;
 }
@@ -68,8 +89,7 @@ void SendBytes(const std::string& bytes) {
 
 std::string ReceiveBytes(double timeout) {
   CheckSignals();
-  int ms = -1;
-  if (timeout >= 0) ms = timeout > 3600.0 ? 3600000 : static_cast<int>(std::ceil(timeout * 1000.0));
+  int ms = timeout < 0 ? -1 : Millis(timeout);
   line::Io io = line::WaitReadable(Line.in, ms);
   if (io == line::Io::TimedOut) return "";
   if (io == line::Io::Interrupted) {

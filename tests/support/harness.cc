@@ -4,9 +4,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -44,18 +46,26 @@ std::vector<std::string> MergedEnv(const Env& extra) {
   return out;
 }
 
+// A program's arguments and environment as execve takes them (they point
+// into this, which must outlive the exec).
+struct ExecArgs {
+  std::vector<std::string> envs;
+  std::vector<char*> argv, env;
+  ExecArgs(const std::vector<std::string>& args, const Env& extra) : envs(MergedEnv(extra)) {
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (auto& e : envs) env.push_back(const_cast<char*>(e.c_str()));
+    env.push_back(nullptr);
+  }
+};
+
 pid_t Spawn(const std::vector<std::string>& argv, const std::string& dir, const Env& env, int* in_fd,
             int* out_fd, int* err_fd) {
   int in[2], out[2], err[2];
   // Close-on-exec, so that children started side by side never hold each
   // other's pipes open (dup2 clears the flag on 0, 1 and 2).
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) abort();
-  std::vector<std::string> envs = MergedEnv(env);
-  std::vector<char*> cargv, cenv;
-  for (auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
-  cargv.push_back(nullptr);
-  for (auto& e : envs) cenv.push_back(const_cast<char*>(e.c_str()));
-  cenv.push_back(nullptr);
+  ExecArgs exec(argv, env);
   pid_t pid = fork();
   if (pid == 0) {
     dup2(in[0], 0);
@@ -63,7 +73,7 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& dir, const 
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
     if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
-    execve(cargv[0], cargv.data(), cenv.data());
+    execve(exec.argv[0], exec.argv.data(), exec.env.data());
     _exit(127);
   }
   close(in[0]);
@@ -212,6 +222,47 @@ Result Run(const std::vector<std::string>& argv, const std::string& dir, const s
   return r;
 }
 
+Result RunOnTerminal(const std::vector<std::string>& argv, const std::string& dir, const Env& env,
+                     double timeout_secs) {
+  Result r;
+  int master, slave;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) abort();
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  ExecArgs exec(argv, env);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    for (int fd = 0; fd <= 2; ++fd) dup2(slave, fd);
+    if (slave > 2) close(slave);
+    if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
+    execve(exec.argv[0], exec.argv.data(), exec.env.data());
+    _exit(127);
+  }
+  close(slave);
+  double deadline = Mono() + timeout_secs;
+  for (;;) {
+    double left = deadline - Mono();
+    if (left <= 0) {
+      kill(pid, SIGKILL);
+      break;
+    }
+    struct pollfd p = {master, POLLIN, 0};
+    int rc = poll(&p, 1, static_cast<int>(left * 1000) + 1);
+    if (rc < 0 && errno == EINTR) continue;
+    if (rc <= 0) continue;
+    char buf[65536];
+    ssize_t k = read(master, buf, sizeof buf);
+    if (k <= 0) break;  // EIO once the program and its terminal are gone
+    r.out.append(buf, static_cast<size_t>(k));
+  }
+  close(master);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  r.status = Decode(st);
+  return r;
+}
+
 std::string SalvoBin() { return SALVO_BIN; }
 std::string SalvomntBin() { return SALVOMNT_BIN; }
 
@@ -292,6 +343,22 @@ int Child::Wait(double timeout_secs) {
     Pump(0.05);
   }
   while (out_fd_ >= 0) Pump(0.05);
+  return status_;
+}
+
+int Child::WaitWithoutReading(double timeout_secs) {
+  if (status_ >= 0) return status_;
+  double deadline = Mono() + timeout_secs;
+  int st = 0;
+  while (waitpid(pid_, &st, WNOHANG) != pid_) {
+    if (Mono() > deadline) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &st, 0);
+      break;
+    }
+    usleep(20000);
+  }
+  status_ = Decode(st);
   return status_;
 }
 

@@ -74,6 +74,12 @@ using Env = std::map<std::string, std::string>;
 Result Run(const std::vector<std::string>& argv, const std::string& dir, const std::string& input,
            const Env& env = {}, double timeout_secs = 60);
 
+// Runs `argv` in `dir` on a new terminal (standard input, output and error,
+// its controlling terminal) as a sysop at the console runs it; `out` is what
+// the terminal received, `err` stays empty.
+Result RunOnTerminal(const std::vector<std::string>& argv, const std::string& dir, const Env& env = {},
+                     double timeout_secs = 60);
+
 // Shortcuts for the two programs of the build.
 std::string SalvoBin();
 std::string SalvomntBin();
@@ -95,6 +101,8 @@ class Child {
   const std::string& output() const { return out_; }
   // Waits for the end (killing it after timeout_secs); the exit status.
   int Wait(double timeout_secs = 60);
+  // The same without taking any of its output: a caller who stops reading.
+  int WaitWithoutReading(double timeout_secs = 60);
   void Kill(int sig);
   pid_t pid() const { return pid_; }
 

@@ -26,6 +26,8 @@ TEST(Install, PutsProgramsPagesSamplesAndGuideUnderThePrefix) {
               th::ReadFile(std::string(SALVO_SOURCE_DIR) + "/samples/" + sample))
         << sample;
   }
+  // Line 5 of the sample is what a BBS that translates for its callers wants.
+  EXPECT_NE(th::ReadFile(prefix / "share/broadside/SALVO.CFG").find("\r\nSysop\r\nCP437\r\n"), std::string::npos);
   EXPECT_EQ(access((prefix / "bin/salvo").c_str(), X_OK), 0);
 
   std::string man = term::Which("man");

@@ -61,12 +61,15 @@ TEST_F(Together, ADoorThatComesDuringARunWaitsAndThenPlays) {
   th::Child run({th::SalvomntBin()}, dir.path(), env);
   ASSERT_TRUE(WaitForLock("SALVO.001", F_WRLCK)) << "the run holds game 1";
 
-  th::Result door = th::RunDoor(dir.path(), games::kLogOn + "M\r1\r\r" + games::kBye);
+  // The caller stays on the line while he waits (a line that closes ends
+  // the door at once).
+  th::Child door({th::SalvoBin(), "DOOR32.SYS"}, dir.path(), now);
+  door.Write(games::kLogOn + "M\r1\r\r" + games::kBye);
   EXPECT_EQ(run.Wait(), 0);
-  EXPECT_EQ(door.status, 0) << door.out;
-  EXPECT_NE(door.out.find("Loading Game information ."), std::string::npos);
-  EXPECT_NE(door.out.find(games::kOptionPrompt), std::string::npos) << door.out;
-  EXPECT_EQ(door.out.find("Permission denied."), std::string::npos);
+  EXPECT_EQ(door.Wait(), 0) << door.output();
+  EXPECT_NE(door.output().find("Loading Game information ."), std::string::npos);
+  EXPECT_NE(door.output().find(games::kOptionPrompt), std::string::npos) << door.output();
+  EXPECT_EQ(door.output().find("Permission denied."), std::string::npos);
   // The run removed the finished game 2; game 1 kept its number and record.
   EXPECT_FALSE(th::FileExists(dir / "SALVO.002"));
   EXPECT_EQ(th::ReadFile(dir / "SALVO.001"), games::RecordBytes(game1));

@@ -1,6 +1,7 @@
-// The door on a telnet socket handed over in DOOR32.SYS, played through
-// Debian's telnet client in tmux: the caller's screen shows no telnet bytes,
-// and none reach the game files or the bulletins. Loopback only.
+// The door on a telnet socket handed over in DOOR32.SYS (as a BBS on Windows
+// hands over the caller's own connection), played through Debian's telnet
+// client in tmux: the caller's screen shows no telnet bytes, and none reach
+// the game files or the bulletins. Loopback only.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -128,6 +129,10 @@ TEST(RealTerminal, TelnetSessionOnADoor32SocketLeavesNoTelnetBytes) {
   ASSERT_TRUE(tmux.started());
   int sock = listener.Accept(20);
   ASSERT_GE(sock, 0) << tmux.Capture();
+  // The BBS has talked telnet with the client before it starts the door: it
+  // echoes, and wants characters at once. The client's answers reach the door.
+  const char kBbsNegotiates[] = {'\xff', '\xfb', '\x01', '\xff', '\xfb', '\x03'};
+  ASSERT_EQ(write(sock, kBbsNegotiates, sizeof kBbsNegotiates), static_cast<ssize_t>(sizeof kBbsNegotiates));
   th::WriteDoor32(dir / "DOOR32.SYS", "Ann", 60, /*ansi=*/true, /*comm_type=*/2, /*handle=*/sock);
   Door door(dir.path(), sock);
   close(sock);
@@ -155,7 +160,8 @@ TEST(RealTerminal, TelnetSessionOnADoor32SocketLeavesNoTelnetBytes) {
 
   ASSERT_TRUE(tmux.WaitFor("Enter Broadside Door Command?")) << tmux.Capture();
   tmux.Type("Q");
-  // The door echoes the key once; the client, told the door echoes, does not.
+  // The door echoes the key once; the client, told by the BBS that the other
+  // end echoes, does not.
   ASSERT_TRUE(tmux.WaitFor("Command? Q")) << tmux.Capture();
   std::string menu = tmux.Capture();
   EXPECT_EQ(Strays(menu), "") << menu;

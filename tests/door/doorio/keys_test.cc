@@ -109,6 +109,7 @@ TEST(Telnet, CommandsDroppedAndIacUndoubled) {
       {"subnegotiation", {"a\xff\xfa\x18\x00" "VT100\xff\xf0" "b"s}, "ab"},
       {"IAC inside a subnegotiation", {"\xff\xfa\x1f\xff\xff\x01\xff\xf0" "c"}, "c"},
       {"two-byte commands", {"a\xff\xf1\xff\xf6" "b"}, "ab"},
+      {"255 before an ordinary byte", {"a\xff" "b", "\xff", "c"}, "abc"},
       {"IAC IAC is data", {"a\xff\xff" "b"}, "a\xff" "b"},
       {"split across reads", {"a\xff", "\xfd", "\x01" "b\xff", "\xff"}, "ab\xff"},
   };
@@ -125,8 +126,11 @@ TEST(Telnet, CommandsDroppedAndIacUndoubled) {
   EXPECT_EQ(typed.line, "ab");
 }
 
-TEST(Telnet, OutputDoublesIacAndEndsLoneCr) {
-  EXPECT_EQ(TelnetEscape("a\xff" "b\r\nc\r"), "a\xff\xff" "b\r\nc\r\0"s);
+// Whether the socket is the caller's telnet connection or a BBS's
+// pass-through, no byte of the door's may read as a telnet command, and no
+// NUL follows a CR for a pass-through to show.
+TEST(Telnet, SocketOutputHasNoTelnetByte) {
+  EXPECT_EQ(ForSocket("a\xff" "b\r\nc\r\x1b[K\xcd"), "a b\r\nc\r\x1b[K\xcd");
 }
 
 TEST(KeyDecoder, AWholeSequenceIsOneKey) {

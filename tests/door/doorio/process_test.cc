@@ -228,10 +228,14 @@ class Socket : public ::testing::Test {
   std::unique_ptr<th::Child> child;
 };
 
+// The BBS has negotiated with the caller before the door starts: the door
+// sends no telnet command, no NUL after a CR, and no 255 (its name's 255 goes
+// out as a blank), so neither a telnet client nor a BBS's pass-through socket
+// shows a stray byte. What comes in may still hold telnet commands.
 TEST_F(Socket, TelnetTranscript) {
   std::string got;
   ASSERT_TRUE(ReadUntil(sv[0], &got, "Command? "));
-  // A client answers the negotiation, types with CR NUL and CR LF.
+  // A client answers a negotiation, types with CR NUL and CR LF.
   Send("\xff\xfd\x01\xff\xfd\x03hi\xff\xfa\x18\x00xterm\xff\xf0!\r\0"s);
   ASSERT_TRUE(ReadUntil(sv[0], &got, "Message? "));
   Send("Ok\r\nn");
@@ -240,11 +244,10 @@ TEST_F(Socket, TelnetTranscript) {
   EXPECT_EQ(child->Wait(), kExitNormal);
   ReadUntil(sv[0], &got, "Bye\r\n");
   EXPECT_EQ(got,
-            "\xff\xfb\x01\xff\xfb\x03"
-            "Hello Ace\xff\xff (Ace\xff\xff), 45 min, local 0, colour 0, BBS The Harbour BBS, sysop Sam Sysop\r\n"
+            "Hello Ace  (Ace ), 45 min, local 0, colour 0, BBS The Harbour BBS, sysop Sam Sysop\r\n"
             "Command? hi!\r\nGot [HI!]\r\nMessage? Ok\r\nGot [Ok]\r\n"
-            "More (Y/n)? \r\0            \r\0More [N]\r\n"
-            "[Hit a key]\r\0           \r\0Bye\r\n"s);
+            "More (Y/n)? \r            \rMore [N]\r\n"
+            "[Hit a key]\r           \rBye\r\n"s);
   EXPECT_EQ(child->output(), "");  // nothing on standard output
 }
 
@@ -257,13 +260,21 @@ TEST_F(Socket, CallerWhoDrops) {
   EXPECT_EQ(child->Wait(), kExitLostCarrier);
 }
 
+// What stdio doors are given: Synchronet writes comm type 0 with handle -1,
+// ENiGMA½ comm type 2 with handle -1; any handle that is no open socket.
 TEST(DoorProcess, Door32HandleThatIsNoSocketFallsBackToStdio) {
-  th::TempDir dir;
-  th::WriteConfig(dir.path(), th::Config{});
-  th::WriteDoor32(dir / "DOOR32.SYS", "Ace", 45, false, 2, 250);
-  th::Result r = RunDriver(dir, "a\rb\rnx");
-  EXPECT_EQ(r.status, kExitNormal);
-  EXPECT_NE(r.out.find("Got [A]\r\n"), std::string::npos);
+  const struct {
+    int comm_type, handle;
+  } cases[] = {{2, 250}, {2, -1}, {0, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.comm_type) + " " + std::to_string(c.handle));
+    th::TempDir dir;
+    th::WriteConfig(dir.path(), th::Config{});
+    th::WriteDoor32(dir / "DOOR32.SYS", "Ace", 45, false, c.comm_type, c.handle);
+    th::Result r = RunDriver(dir, "a\rb\rnx");
+    EXPECT_EQ(r.status, kExitNormal);
+    EXPECT_NE(r.out.find("Got [A]\r\n"), std::string::npos);
+  }
 }
 
 // ---- Terminal ----------------------------------------------------------------
@@ -295,6 +306,8 @@ TEST(DoorProcess, TerminalIsRawAndRestored) {
     EXPECT_NE(got.find("sysop Sam Sysop\r\nCommand? "), std::string::npos);  // no CR added
     struct termios during;
     ASSERT_EQ(tcgetattr(slave, &during), 0);
+    // Writes that cannot wait on a caller who does not read.
+    EXPECT_NE(fcntl(slave, F_GETFL) & O_NONBLOCK, 0);
     EXPECT_EQ(during.c_lflag & (ECHO | ICANON | ISIG), 0u);
     EXPECT_EQ(during.c_iflag & ICRNL, 0u);
     EXPECT_EQ(during.c_oflag & OPOST, 0u);
@@ -313,6 +326,7 @@ TEST(DoorProcess, TerminalIsRawAndRestored) {
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
     EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(fcntl(slave, F_GETFL) & O_NONBLOCK, 0);
     close(master);
     close(slave);
   }
