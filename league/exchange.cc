@@ -15,6 +15,9 @@ constexpr double kLockWait = 120;
 constexpr long kIdleDays = 45;
 // A busy flag whose owner has gone, or that is older than this, is stale.
 constexpr double kStaleBusySecs = 3600;
+// Packets applied between two saves of the state: each save replaces
+// several files, flushed to the disk.
+constexpr size_t kPacketsPerSave = 64;
 
 std::string Lower(std::string s) {
   for (char& c : s) {
@@ -269,6 +272,22 @@ int ExportTo(const LeagueConfig& cfg, State& s, const Address& n, int* packets) 
   return rc;
 }
 
+// Saves what the packets in `applied` did, then removes them from the
+// inbound. A run killed before a packet is removed applies it again, which
+// changes nothing.
+int SaveAndRemove(const LeagueConfig& cfg, State& s, std::vector<std::string>* applied,
+                  ImportStats* stats) {
+  if (applied->empty()) return kOk;
+  int rc = Save(cfg, s);
+  for (const std::string& path : *applied) {
+    if (rc != kOk) break;
+    rc = Checked([&] { return env::Remove(path); });
+    if (rc == kOk) ++stats->Packets;
+  }
+  applied->clear();
+  return rc;
+}
+
 // When the last shot (or the join) of a game happened.
 std::string LastPlayedWhen(const std::vector<Event>& log) {
   std::string when;
@@ -286,7 +305,7 @@ int Import(const LeagueConfig& cfg, ImportStats* stats) {
   int rc = Lock(h, kLockWait);
   if (rc != kOk) return rc;
   State s;
-  std::vector<std::string> names;
+  std::vector<std::string> names, applied;
   if ((rc = Load(s)) == kOk) rc = Checked([&] { return env::ListFolder(cfg.Inbound, &names); });
   for (const std::string& name : names) {
     if (rc != kOk) break;
@@ -323,12 +342,10 @@ int Import(const LeagueConfig& cfg, ImportStats* stats) {
       continue;
     }
     s = std::move(trial);
-    if ((rc = Save(cfg, s)) != kOk) break;
-    // Its effect is saved: a run killed before this line applies it again,
-    // which changes nothing.
-    rc = Checked([&] { return env::Remove(path); });
-    ++stats->Packets;
+    applied.push_back(path);
+    if (applied.size() >= kPacketsPerSave) rc = SaveAndRemove(cfg, s, &applied, stats);
   }
+  if (rc == kOk) rc = SaveAndRemove(cfg, s, &applied, stats);
   Unlock(h);
   return rc;
 }

@@ -58,12 +58,16 @@ int ReadLines(const std::string& path, std::vector<std::string>* lines) {
   return rc;
 }
 
-int WriteIfChanged(const std::string& path, const std::string& bytes) {
+// Files made again from the logs at every save (records, list, hall of
+// fame) need not wait for the disk; the rest does.
+enum class Made { FromLogs, Kept };
+
+int WriteIfChanged(const std::string& path, const std::string& bytes, Made made = Made::Kept) {
   if (env::Exists(path)) {
     std::string old;
     if (env::ReadWholeFile(path, bytes.size() + 1, &old) == kOk && old == bytes) return kOk;
   }
-  return Checked([&] { return env::ReplaceFile(path, bytes); });
+  return Checked([&] { return env::ReplaceFile(path, bytes, made == Made::Kept); });
 }
 
 bool ParseInt(const std::string& s, int64_t* v) {
@@ -320,7 +324,7 @@ int KeepResults(const LeagueConfig& cfg, const State& s) {
     hall += r[2] + "\r\n-----\r\n";
   }
   if ((rc = WriteIfChanged(InFolder(kResultsFile), out)) != kOk) return rc;
-  return WriteIfChanged(kHallFile, hall);
+  return WriteIfChanged(kHallFile, hall, Made::FromLogs);
 }
 
 // Settles this board's proposals against the logs: a taken or refused one
@@ -454,7 +458,7 @@ int Save(const LeagueConfig& cfg, State& s) {
     s.PeersChanged = false;
   }
   for (const GameId& g : purged) {
-    for (const char* ext : {".LOG", ".GAM"}) {
+    for (const char* ext : {".LOG", ".GAM", ".TRN"}) {
       std::string path = InFolder(GameStem(g) + ext);
       if (env::Exists(path) && (rc = Checked([&] { return env::Remove(path); })) != kOk) return rc;
     }
@@ -466,11 +470,11 @@ int Save(const LeagueConfig& cfg, State& s) {
     unsigned char rec[kRecordLength];
     EncodeRecord(v.Rec, rec);
     rc = WriteIfChanged(InFolder(GameStem(g) + ".GAM"),
-                        std::string(reinterpret_cast<const char*>(rec), kRecordLength));
+                        std::string(reinterpret_cast<const char*>(rec), kRecordLength), Made::FromLogs);
     if (rc != kOk) return rc;
     list += ListLine(cfg, s, g);
   }
-  return WriteIfChanged(InFolder(kListFile), list);
+  return WriteIfChanged(InFolder(kListFile), list, Made::FromLogs);
 }
 
 int ReadList(std::vector<ListEntry>* list) {
@@ -497,6 +501,8 @@ int ReadList(std::vector<ListEntry>* list) {
 
 int TakeNotices(const std::string& name, std::vector<std::string>* notices) {
   notices->clear();
+  // Most visits have none: no lock is taken for them.
+  if (!env::Exists(InFolder(kNoticesFile))) return kOk;
   LockHandle h;
   int rc = Lock(h, 10);
   if (rc != kOk) return rc;
@@ -512,7 +518,8 @@ int TakeNotices(const std::string& name, std::vector<std::string>* notices) {
     }
   }
   if (rc == kOk && !notices->empty()) {
-    rc = Checked([&] { return env::ReplaceFile(InFolder(kNoticesFile), keep); });
+    const std::string path = InFolder(kNoticesFile);
+    rc = Checked([&] { return keep.empty() ? env::Remove(path) : env::ReplaceFile(path, keep); });
   }
   Unlock(h);
   return rc;

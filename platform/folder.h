@@ -19,9 +19,10 @@ int MakeFolder(const std::string& path);
 // is kErrBadRecord and nothing is read past the limit.
 int ReadWholeFile(const std::string& path, size_t limit, std::string* bytes);
 // Replaces `path` with `bytes` in one step: a temporary file beside it is
-// written, flushed to the disk and renamed over `path`, so a reader or a
-// crash sees the old or the new content, never a mix.
-int ReplaceFile(const std::string& path, const std::string& bytes);
+// written, flushed to the disk (unless `flush` is false: for files that are
+// made again from others) and renamed over `path`, so a reader or a crash
+// sees the old or the new content, never a mix.
+int ReplaceFile(const std::string& path, const std::string& bytes, bool flush = true);
 // Creates `path` holding `bytes`, which any reader finds whole;
 // kErrFileExists when it is there already. Used as a lock by name (the
 // mailer's busy flags).

@@ -63,7 +63,7 @@ int MakeFolder(const std::string& path) {
   return MapErrno(errno, path);
 }
 
-int ReplaceFile(const std::string& path, const std::string& bytes) {
+int ReplaceFile(const std::string& path, const std::string& bytes, bool flush) {
   if (path.empty()) return kErrBadName;
   const std::string temp = path + ".new" + std::to_string(getpid());
   if (Inject()) return MapErrno(errno, path);
@@ -73,7 +73,7 @@ int ReplaceFile(const std::string& path, const std::string& bytes) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return MapErrno(errno, temp);
   int rc = Inject() ? MapErrno(errno, temp) : WriteAllFd(fd, bytes, temp);
-  if (rc == kOk && (Inject() || fsync(fd) != 0)) rc = MapErrno(errno, temp);
+  if (rc == kOk && (Inject() || (flush && fsync(fd) != 0))) rc = MapErrno(errno, temp);
   if (close(fd) != 0 && rc == kOk) rc = MapErrno(errno, temp);
   if (rc == kOk && (Inject() || rename(temp.c_str(), path.c_str()) != 0)) {
     rc = MapErrno(errno, path);
