@@ -167,7 +167,8 @@ TEST_F(LeagueLists, ATurnInALeagueGameGoesToTheLeagueAsItsEvents) {
   // BOB's game against the other ALICE is not hers.
   r = node_.Run("\r\rM\r103\rG\r");
   EXPECT_NE(r.out.find("You are not a player in this game!"), std::string::npos);
-  r = node_.Run("\r\rV\r102\r\rG\r");
+  r = node_.Run("\r\rV\rL\r102\r\rG\r");
+  EXPECT_NE(r.out.find("Game [ 104 ] is (BOB of BOBS) vs. (ALICE of ANNS)"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("CAROL"), std::string::npos);
   EXPECT_EQ(r.out.find("missing or damaged"), std::string::npos);
 }
