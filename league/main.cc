@@ -72,6 +72,13 @@ int main(int argc, char** argv) {
     league::LogLine(error);
     return read == league::kBadLeagueFile ? 2 : 1;
   }
+  // A mistyped folder is the sysop's to hear of, in words.
+  if ((command == "import" || command == "run") && !env::Exists(cfg.Inbound)) {
+    const std::string text = file + ": the Inbound folder " + cfg.Inbound + " does not exist";
+    fprintf(stderr, "salvonet: %s\n", text.c_str());
+    league::LogLine(text);
+    return 2;
+  }
   int rc = kOk;
   if (command == "import" || command == "run") {
     league::ImportStats st;

@@ -149,6 +149,12 @@ TEST_F(LeagueProgram, CommandLineAndLeagueFileMistakesAreNamed) {
   th::Result r = th::Run({SALVONET_BIN, "-d", hub_.Dir + "/none", "run"}, hub_.Dir, "");
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("no data folder"), std::string::npos);
+  WriteLeagueFile(hub_);
+  th::WriteFile(hub_.Data() + "/SALVO.NET",
+                th::ReadFile(hub_.Data() + "/SALVO.NET") + "Inbound " + hub_.Dir + "/typo\n");
+  r = Salvonet(hub_, "run");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("the Inbound folder " + hub_.Dir + "/typo does not exist"), std::string::npos) << r.err;
 }
 
 }  // namespace
