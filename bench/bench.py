@@ -286,6 +286,43 @@ def fig_league(n=100):
     return n, t_import, t_with, t_without
 
 
+def max_rss(argv, d, keys):
+    """Peak resident memory (KB) of one run, by GNU time."""
+    p = subprocess.run(["/usr/bin/time", "-v"] + argv, cwd=d, input=keys, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.PIPE)
+    m = re.search(rb"Maximum resident set size \(kbytes\): (\d+)", p.stderr)
+    return int(m.group(1)) if m else -1
+
+
+SCORE_MB = int(os.environ.get("BENCH_SCORE_MB", "256"))
+
+
+def fig_big_scores():
+    """Q with a sparse score file of SCORE_MB MB (a hole, then one result):
+    the hall of fame is copied in pieces into both bulletins. Reference: cat
+    copying the same file twice."""
+    d = setup_dir(bulletins=("BULL.ASC", "BULL.ANS"))
+    with open(os.path.join(d, "SALVO.SCR"), "wb") as f:
+        f.truncate(SCORE_MB << 20)
+        f.seek(0, 2)
+        f.write(b"\r\nBOB sank all of ALICE's Broadsides on 03-07-2026\r\n-----\r\n")
+    keys_file(d, "keys.txt", "\r\rQ\r")
+    t_q = hyperfine("%s DOOR32.SYS < keys.txt > /dev/null" % SALVO, d, runs=5)
+    t_cat = hyperfine("cat SALVO.SCR > a.cat && cat SALVO.SCR > b.cat", d, runs=5)
+    rss = max_rss([SALVO, "DOOR32.SYS"], d, b"\r\rQ\r")
+    for name in ("BULL.ASC", "BULL.ANS", "a.cat", "b.cat"):
+        os.remove(os.path.join(d, name))
+    return t_q, t_cat, rss
+
+
+def fig_long_drop_line():
+    """Peak memory of a visit whose drop file has a 10 MB line."""
+    d = setup_dir()
+    with open(os.path.join(d, "DOOR32.SYS"), "w", newline="") as f:
+        f.write(door32("ALICE", False).replace("Bench", "B" * (10 << 20)))
+    return max_rss([SALVO, "DOOR32.SYS"], d, b"\r\rG\r")
+
+
 def main():
     for tool in (SALVO, SALVOMNT, SALVONET):
         if not os.path.exists(tool):
@@ -322,6 +359,12 @@ def main():
     rows.append(("start-up with a league of %d games" % n, "%.2f ms" % (t_with * 1e3),
                  "%.2f ms without the league file, %.2f ms C" % (t_without * 1e3, t_ref * 1e3),
                  "%.2f x" % (t_with / t_ref), "<= 2 x"))
+
+
+    t_q, t_cat, rss_q = fig_big_scores()
+    rows.append(("Q, %d MB sparse SALVO.SCR" % SCORE_MB, "%.0f ms, %d KB peak" % (t_q * 1e3, rss_q),
+                 "%.0f ms (cat of it twice)" % (t_cat * 1e3), "%.2f x" % (t_q / t_cat), "<= 2 x, < 4096 KB"))
+    rows.append(("peak memory, 10 MB drop file line", "%d KB" % fig_long_drop_line(), "-", "-", "< 4096 KB"))
     widths = [max(len(str(r[i])) for r in rows + [("figure", "measured", "reference", "ratio", "target")])
               for i in range(5)]
     head = ("figure", "measured", "reference", "ratio", "target")

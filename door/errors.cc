@@ -36,6 +36,12 @@ const char* FatalMessage(int err) {
 }
 
 [[noreturn]] void Fatal(int err, int line) {
+  // A FIFO, device or folder where a data file belongs: name it, so the
+  // sysop knows what to put right.
+  if (err == kErrAccess && env::FailedNotAFile() && !env::FailedPath().empty()) {
+    Door.OutLine = env::FailedPath() + " is not a regular file (a FIFO, device or folder?)";
+    ShowErrorLine();
+  }
   Door.OutLine = FatalMessage(err);
   ShowErrorLine();
   Door.OutLine = "Please notify SysOp: Program failure in Main Module of " + Door.ProgName + ".";

@@ -1,11 +1,14 @@
 #include "door/startup.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "door/commands.h"
 #include "door/doorio/doorio.h"
 #include "door/doorio/screen.h"
 #include "door/errors.h"
+#include "scores/scores.h"
 #include "session/league.h"
 #include "session/session.h"
 #include "store/gameindex.h"
@@ -53,6 +56,17 @@ void StartUp() {
   App.AsciiBulletin = ReadConfigItem();
   App.AnsiBulletin = ReadConfigItem();
   env::CloseTextIn(Door.Config);
+  // A bulletin written over a data file would destroy it.
+  for (auto [path, line] : {std::pair{&App.AsciiBulletin, 7}, std::pair{&App.AnsiBulletin, 8}}) {
+    const std::string why = BulletinPathRefusal(*path, line, "SALVO.CFG");
+    if (why.empty()) continue;
+    // The sysop's line on standard error, the caller's on his screen.
+    fprintf(stderr, "salvo: %s\n", why.c_str());
+    fflush(stderr);
+    if (Door.DoorLive == 1) Say(why);
+    Door.ExitCode = kExitStartup;
+    DoorClose();
+  }
 
   if (Door.BBSName.size() > kMaxBBSName) Door.BBSName.resize(kMaxBBSName);
   OpeningScreen();

@@ -49,6 +49,10 @@ ErrAction MaintErrorHandler(int err, int line) {
   console::PrintLine("Please Fix! Linux message: (if any)");
   console::Locate(3, 1);
   ShowAndLog(Explanation(err));
+  // A name that is no file the utility can use: say which, so the sysop
+  // can put it right.
+  if (err == kErrAccess && env::FailedNotAFile() && !env::FailedPath().empty())
+    ShowAndLog(env::FailedPath() + " is not a regular file (a FIFO, device or folder?) - remove it or put the right file there");
   ShortPause();
   FinishRun();
 }

@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
   // test can send a door in while the run keeps the game files.
   if (const char* pause = std::getenv("SALVO_TEST_PAUSE_AFTER_SEARCH")) env::SleepSeconds(std::atof(pause));
 #endif
+  SettleResults();
   RemoveMarked();
   CompactGames();
   RenumberFiles();

@@ -10,6 +10,7 @@
 //   2  the configuration file could not be found ("Can't open ...")
 //   3  a game file or the index was locked by a door: nothing was changed
 //   4  the log could not be created or written
+//   5  a bulletin path names one of the data files: nothing was changed
 //
 // While the run works it holds a shared lock on every game file it found
 // and an exclusive lock on SALVO.NDX, so a door that opens a game or saves
@@ -36,6 +37,7 @@ enum MaintExit : int {
   kExitNoConfig = 2,
   kExitLocked = 3,
   kExitNoLog = 4,
+  kExitBadBulletin = 5,
 };
 
 constexpr const char* kLogFile = "SALVOMNT.LOG";
@@ -52,6 +54,7 @@ struct FoundGame {
   std::string DeleteMark;  // "Y" = remove
   std::string Guesses;     // the index's form: " " + count
   std::string GameFlag;
+  std::string OwedResult;  // the result line a finished game still owes
 };
 
 struct MaintState {
@@ -67,6 +70,9 @@ struct MaintState {
   // Held from the search to the end of the run (see the header comment).
   std::vector<env::File> HeldGames;
   env::File IndexFile;
+  // The new index while it is written, under its temporary name; removed
+  // by FinishRun when the run ends before it is renamed into place.
+  std::string IndexTemp;
 
   int ExitStatus = kExitDone;
   bool LogFailed = false;
@@ -98,6 +104,10 @@ const char* Explanation(int err);
 int DayCount(const std::string& last, const std::string& today);
 void SearchGames();
 [[noreturn]] void NoGamesEnd();
+// Gives each game found that still owes its result (its program died or
+// failed before the score file had it) that result, before any game is
+// removed. A score file held too long by a door ends the run as locked.
+void SettleResults();
 void RemoveMarked();
 
 // ---- renumbering, bulletins and index (renumber.cc) ----

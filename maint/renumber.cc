@@ -48,7 +48,13 @@ void RenumberFiles() {
   console::PrintLine("");
 }
 
+// Temporary bulletins older than this were left by doors killed while they
+// wrote one; the daily run clears them away.
+constexpr double kStaleBulletinSeconds = 3600;
+
 void BulletinStep() {
+  for (const std::string* path : {&Maint.AsciiBulletin, &Maint.AnsiBulletin})
+    if (*path != "NULL") env::RemoveStaleReplacements(*path, kStaleBulletinSeconds);
   if (Maint.AsciiBulletin != "NULL") {
     console::Print("Updated the ASCII Bulletin .");
     LogLine("Updated the ASCII Bulletin .");
@@ -62,20 +68,24 @@ void BulletinStep() {
   }
 }
 
-// The index is rewritten in place through the descriptor locked since the
-// search, so a door never finds it missing or half written.
+// The new index is written whole under a temporary name and renamed onto
+// SALVO.NDX, so a failed rebuild leaves the old index and never less. It is
+// locked before the rename and stays locked to the end of the run, like
+// the old one since the search, so no door allots a game number meanwhile.
 void RebuildIndex() {
   console::PrintLine("");
   console::Print("Creating new Index file .");
-  if (!env::IsOpen(Maint.IndexFile)) {
-    // There was none: create it, but never empty one that a door holds.
-    int rc = Checked([] {
-      return env::Open(Maint.IndexFile, kIndexFile, env::Access::ReadWrite, env::Lock::Exclusive,
-                       env::Create::IfMissing);
-    });
+  const std::string temp = std::string(kIndexFile) + ".new";
+  env::File fresh;
+  Maint.IndexTemp = temp;
+  int rc = Checked([&] {
+    return env::Open(fresh, temp, env::Access::ReadWrite, env::Lock::Exclusive, env::Create::Truncate);
+  });
+  if (rc != kOk) {
+    // Held by nobody but a run that is gone: a lock here is a fault too.
     if (rc == kErrLocked) LockedEnd();
+    return;
   }
-  Checked([] { return env::Truncate(Maint.IndexFile, 0); });
   LogLine("Updated Index File");
   env::SeedRandomFromTime();
   // The whole index goes down in one write, a mark for each entry.
@@ -94,7 +104,9 @@ void RebuildIndex() {
     all.append(reinterpret_cast<const char*>(buf), kIndexEntryLength);
     Mark();
   }
-  if (!all.empty())
-    Checked([&] { return env::WriteRecord(Maint.IndexFile, 1, all.size(), all.data()); });
-  Checked([] { return env::Close(Maint.IndexFile); });
+  Maint.HeldGames.push_back(fresh);  // closed by FinishRun, the lock with it
+  if (!all.empty() && Checked([&] { return env::WriteRecord(fresh, 1, all.size(), all.data()); }) != kOk) return;
+  if (Checked([&] { return env::RenameReplace(temp, kIndexFile); }) != kOk) return;
+  Maint.IndexTemp.clear();
+  env::Close(Maint.IndexFile);  // the old index, now without a name
 }

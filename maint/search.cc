@@ -4,6 +4,7 @@
 
 #include "maint/maint.h"
 #include "platform/console.h"
+#include "scores/scores.h"
 #include "store/game.h"
 #include "store/gameindex.h"
 #include "text/text.h"
@@ -73,6 +74,7 @@ void LookAtGame(int n) {
   g.Next = NextFromStatus(rec.GameStatus);
   g.Guesses = GuessText(rec.GuessCount);
   g.GameFlag = rec.GameFlag;
+  g.OwedResult = OwedResultLine(rec);
   if (rec.GameStatus == 4) {
     g.DeleteMark = "Y";
     LogLine(g.FileName + " toggled for deletion: GAME OVER");
@@ -151,6 +153,16 @@ void NoGamesEnd() {
   console::PrintLine("sob sob.");
   console::Colour(7);
   FinishRun();
+}
+
+void SettleResults() {
+  for (const FoundGame& g : Maint.FoundGames) {
+    if (g.OwedResult.empty()) continue;
+    // Errors other than the lock are reported by the handler, which ends
+    // the run before anything is removed: the game keeps its mark.
+    if (AppendScore(g.OwedResult, true) == kErrLocked) LockedEnd();
+    LogLine(g.FileName + " result recorded: " + g.OwedResult);
+  }
 }
 
 void RemoveMarked() {

@@ -50,8 +50,10 @@ void ReadConfig() {
   if (rc == kErrAccess) {
     // A set-up fault the sysop can mend at once: say which and how.
     console::Bell();
-    ShowAndLog("Can't read " + Maint.ConfigName +
-               " (access denied) - let the user that runs salvomnt read it - aborting!");
+    ShowAndLog(env::FailedNotAFile()
+                   ? "Can't read " + Maint.ConfigName + " (not a regular file) - put the configuration file there - aborting!"
+                   : "Can't read " + Maint.ConfigName +
+                         " (access denied) - let the user that runs salvomnt read it - aborting!");
     env::CloseTextOut(Maint.Log);
     console::Flush();
     std::exit(kExitNoConfig);
@@ -77,6 +79,20 @@ void ReadConfig() {
   Maint.MaxGames = static_cast<int16_t>(LeadingNumber(item[5]));
   Maint.AsciiBulletin = item[6];
   Maint.AnsiBulletin = item[7];
+}
+
+// A bulletin written over a data file would destroy it: such a
+// configuration ends the run before anything is touched.
+void CheckBulletinPaths() {
+  for (auto [path, line] : {std::pair{&Maint.AsciiBulletin, 7}, std::pair{&Maint.AnsiBulletin, 8}}) {
+    const std::string why = BulletinPathRefusal(*path, line, Maint.ConfigName);
+    if (why.empty()) continue;
+    console::Bell();
+    ShowAndLog(why + " - aborting!");
+    env::CloseTextOut(Maint.Log);
+    console::Flush();
+    std::exit(kExitBadBulletin);
+  }
 }
 
 void OpeningScreen() {
@@ -126,6 +142,7 @@ void ShowAndLog(const std::string& message) {
 void StartRun() {
   console::PrintLine("");
   ReadConfig();
+  CheckBulletinPaths();
   OpeningScreen();
   console::Colour(7);
   console::Print("Searching the Database  ");
@@ -133,6 +150,9 @@ void StartRun() {
 }
 
 void FinishRun() {
+  // A new index that never got its name is no index.
+  if (!Maint.IndexTemp.empty()) env::Remove(Maint.IndexTemp);
+  Maint.IndexTemp.clear();
   console::PrintLine("");
   ShowAndLog("- Broadside Daily Maintenance completed - \x01");
   // Only read-only game files and an index already written are left open:

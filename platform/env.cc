@@ -129,7 +129,7 @@ int ReadLine(TextIn& t, std::string* line) {
       if (t.pos < t.buf.size() && t.buf[t.pos] == '\n') ++t.pos;
       return kOk;
     }
-    line->push_back(c);
+    if (line->size() < kMaxLineBytes) line->push_back(c);
   }
 }
 
@@ -172,7 +172,7 @@ int ReadItem(TextIn& t, std::string* item) {
       if (t.pos < t.buf.size() && t.buf[t.pos] == '\n') ++t.pos;
       break;
     }
-    item->push_back(c);
+    if (item->size() < kMaxLineBytes) item->push_back(c);
   }
   while (!item->empty() && (item->back() == ' ' || item->back() == '\t')) item->pop_back();
   return kOk;

@@ -32,8 +32,15 @@ enum RtError : int {
 namespace env {
 
 // Maps errno (as left by a call on `path`) to a run-time error number.
-// ENOENT is 53, or 76 when the folder of `path` does not exist.
+// ENOENT is 53, or 76 when the folder of `path` does not exist. ENXIO (a
+// FIFO without a reader) is 75 like any other file that is not a file.
 int MapErrno(int err, const std::string& path);
+
+// The path of the last operation that failed ("" before any), so that a
+// report can name the file; and whether it failed because the name is no
+// regular file (a FIFO, device, socket or folder where a data file belongs).
+const std::string& FailedPath();
+bool FailedNotAFile();
 
 // ---- Files with record access --------------------------------------------
 
@@ -55,8 +62,17 @@ struct File {
 };
 
 // Opens `path`. A lock that another process holds gives kErrLocked at once
-// (never waits) and leaves `f` closed.
+// (never waits) and leaves `f` closed. The open itself never waits either:
+// only a regular file (or a link to one) is accepted; a FIFO, device,
+// socket or folder of that name is kErrAccess and is left untouched.
 int Open(File& f, const std::string& path, Access access, Lock lock, Create create);
+// Takes `lock` on the open `f`, trying again every few milliseconds for up
+// to `seconds` while another process holds it; then kErrLocked. For locks
+// held only for a few writes (the score file), where a stopped holder must
+// not stop everyone for good.
+int LockWithin(File& f, Lock lock, double seconds);
+// Releases the lock of `f`; the file stays open.
+int Unlock(File& f);
 bool IsOpen(const File& f);
 // Closes `f` (a closed File is left alone); reports a failing close.
 int Close(File& f);
@@ -70,6 +86,11 @@ int WriteRecord(const File& f, long recno, size_t reclen, const void* buf);
 // Reads up to `len` bytes at `offset`; *got is what was read (may be short).
 int ReadAt(const File& f, int64_t offset, void* buf, size_t len, size_t* got);
 int Truncate(const File& f, int64_t size);
+// Writes all of `bytes` at `end`, the size the caller found under its
+// exclusive lock (never O_APPEND: that is not atomic over NFS), and syncs
+// them. When the write or the sync fails, or the write falls short, the
+// file is cut back to `end`, so no part of `bytes` stays.
+int AppendAt(const File& f, int64_t end, const std::string& bytes);
 
 // ---- Sequential text files -----------------------------------------------
 
@@ -82,12 +103,19 @@ struct TextIn {
   int pending = 0;   // an error AtEnd met, reported by the next read
 };
 
+// Like Open: never waits, and only a regular file is accepted (kErrAccess).
 int OpenTextIn(TextIn& t, const std::string& path);
+// The longest line (or item) a read gives. Memory stays bounded whatever a
+// file holds: the bytes of a longer line past this many are read and
+// dropped up to its line end, so the line comes back cut to its first
+// kMaxLineBytes bytes and the next read starts at the next line.
+constexpr size_t kMaxLineBytes = 4096;
 // Next line without its CR LF or LF. kErrPastEnd when no line is left.
 int ReadLine(TextIn& t, std::string* line);
 // Next item: from the current place, leading blanks skipped, up to a comma
 // or the end of the line (which is consumed); trailing blanks removed; a
 // quoted item ends at its closing quote. kErrPastEnd when nothing is left.
+// Cut to kMaxLineBytes like a line.
 int ReadItem(TextIn& t, std::string* item);
 bool AtEnd(TextIn& t);
 void CloseTextIn(TextIn& t);
@@ -95,12 +123,34 @@ void CloseTextIn(TextIn& t);
 struct TextOut {
   int fd = -1;
   std::string path;
+  std::string target;  // a replacement: the file it takes the place of
+  std::string temp;    // a replacement: the name it is written under
+  bool failed = false; // a write failed: a replacement is not put in place
 };
 
-// Creates `path`, or empties it in place when it exists.
+// Creates `path`, or empties it in place when it exists. The open never
+// waits: a FIFO or socket of that name is kErrAccess (a device such as
+// /dev/null is written as it is).
 int CreateTextOut(TextOut& t, const std::string& path);
+// A file that readers must only ever see whole (a bulletin): written under
+// a temporary name in the folder of the file `path` names, following
+// symbolic links (so a link stays a link, to the new file), and renamed
+// onto it by CloseTextOut; until then readers see the old file. A path
+// naming a device is written in place like CreateTextOut; a FIFO, socket
+// or folder is kErrAccess. A file in a folder this process may not write in
+// (but that it may write itself) is rewritten in place, one writer at a
+// time under its lock, as the only way left. A replacement that is never closed (the program
+// ends on an error) has its temporary file removed at exit.
+int ReplaceTextOut(TextOut& t, const std::string& path);
+// Removes the temporary files that replacements of `path` by processes
+// which died (a door killed mid-write) left beside its file, once they are
+// older than `seconds`: no live writer takes that long. Returns how many.
+int RemoveStaleReplacements(const std::string& path, double seconds);
 // Writes all of `bytes`.
 int WriteTextOut(TextOut& t, const std::string& bytes);
+// Closes `t`; a replacement is renamed into place, unless one of its writes
+// failed (already reported): then the temporary file is removed and the
+// old file stays.
 int CloseTextOut(TextOut& t);
 // Appends `bytes` with one write to a file opened for appending (created
 // when missing), then closes it: records from several processes never mix.
@@ -109,9 +159,17 @@ int AppendText(const std::string& path, const std::string& bytes);
 // ---- Names ---------------------------------------------------------------
 
 int Remove(const std::string& path);
+// Renames `from` onto `to`, replacing it (a file put in place whole).
+int RenameReplace(const std::string& from, const std::string& to);
 // Renames without ever replacing: kErrFileExists when `to` is taken.
 int RenameNoReplace(const std::string& from, const std::string& to);
 bool Exists(const std::string& path);
+// True when both paths exist and are the same file (after links).
+bool SameFile(const std::string& a, const std::string& b);
+// The file `path` finally names: symbolic links followed one by one (a
+// relative link from the link's own folder), also when the last one points
+// at nothing yet. `path` itself when it is no link.
+std::string FinalTarget(const std::string& path);
 // True when this process may create files in folder `path`.
 bool FolderWritable(const std::string& path);
 

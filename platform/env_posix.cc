@@ -2,6 +2,7 @@
 #include "platform/env.h"
 #include "platform/env_internal.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -12,6 +13,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace env {
 
@@ -55,9 +57,65 @@ int WriteAll(int fd, const char* p, size_t len, int64_t offset, const std::strin
   return kOk;
 }
 
+std::string lastFailed;
+bool lastNotAFile = false;
+
+void NotAFile(const std::string& path) {
+  lastFailed = path;
+  lastNotAFile = true;
+}
+
+// Refuses what is not a regular file (a FIFO, device, socket, folder): none
+// of them can hold a data file, and reading a FIFO or a terminal could wait
+// for ever. On success the descriptor is made blocking again.
+int RegularOnly(int fd, const std::string& path) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return MapErrno(errno, path);
+  if (!S_ISREG(st.st_mode)) {
+    NotAFile(path);
+    return kErrAccess;
+  }
+  int fl = fcntl(fd, F_GETFL);
+  if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  return kOk;
+}
+
+// open() that never waits for a FIFO's other end; EINTR retried.
+int OpenNoWait(const std::string& path, int flags) {
+  int fd;
+  do {
+    fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0664);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Temporary files of replacements not yet put in place, removed at exit.
+std::vector<std::string> pendingTemps;
+
+void RemovePendingTemps() {
+  for (const std::string& t : pendingTemps) unlink(t.c_str());
+  pendingTemps.clear();
+}
+
+void ForgetTemp(const std::string& temp) {
+  for (size_t i = 0; i < pendingTemps.size(); ++i) {
+    if (pendingTemps[i] == temp) {
+      pendingTemps.erase(pendingTemps.begin() + static_cast<long>(i));
+      return;
+    }
+  }
+}
+
 }  // namespace
 
+const std::string& FailedPath() { return lastFailed; }
+bool FailedNotAFile() { return lastNotAFile; }
+
 int MapErrno(int err, const std::string& path) {
+  if (err != 0 && !path.empty()) {
+    lastFailed = path;
+    lastNotAFile = err == ENXIO;  // a FIFO without a reader
+  }
   switch (err) {
     case 0:
       return kOk;
@@ -85,6 +143,8 @@ int MapErrno(int err, const std::string& path) {
     case EPERM:
     case EROFS:
     case EISDIR:
+    case ENXIO:
+    case ELOOP:
       return kErrAccess;
     case EEXIST:
       return kErrFileExists;
@@ -114,11 +174,12 @@ int Open(File& f, const std::string& path, Access access, Lock lock, Create crea
     case Create::MustNotExist: flags |= O_CREAT | O_EXCL; break;
     case Create::Truncate: flags |= O_CREAT | O_TRUNC; break;
   }
-  int fd;
-  do {
-    fd = open(path.c_str(), flags, 0664);
-  } while (fd < 0 && errno == EINTR);
+  int fd = OpenNoWait(path, flags);
   if (fd < 0) return MapErrno(errno, path);
+  if (int rc = RegularOnly(fd, path); rc != kOk) {
+    close(fd);
+    return rc;
+  }
   // A shared lock needs a descriptor open for reading, an exclusive one for
   // writing: the access asked for decides what the lock can be.
   int rc = LockFile(fd, lock);
@@ -201,6 +262,43 @@ int WriteRecord(const File& f, long recno, size_t reclen, const void* buf) {
   return kOk;
 }
 
+int LockWithin(File& f, Lock lock, double seconds) {
+  if (f.fd < 0) return kErrBadFileMode;
+  if (Inject()) return MapErrno(errno, f.path);
+  const double until = MonotonicSeconds() + seconds;
+  for (;;) {
+    int rc = LockFile(f.fd, lock);
+    if (rc != kErrLocked || MonotonicSeconds() >= until) return rc;
+    SleepSeconds(0.005);
+  }
+}
+
+int Unlock(File& f) {
+  if (f.fd < 0) return kErrBadFileMode;
+  struct flock fl;
+  memset(&fl, 0, sizeof fl);
+  fl.l_type = F_UNLCK;
+  fl.l_whence = SEEK_SET;
+  if (fcntl(f.fd, F_OFD_SETLK, &fl) != 0) return MapErrno(errno, f.path);
+  return kOk;
+}
+
+int AppendAt(const File& f, int64_t end, const std::string& bytes) {
+  if (f.fd < 0) return kErrBadFileMode;
+  if (Inject()) return MapErrno(errno, f.path);
+  int rc = WriteAll(f.fd, bytes.data(), bytes.size(), end, f.path);
+  // On the disk (or the file server) before the lock goes: a write-back
+  // failure that only the sync or the close would tell is undone here.
+  if (rc == kOk) {
+    if (Inject()) rc = MapErrno(errno, f.path);
+    else if (fdatasync(f.fd) != 0) rc = MapErrno(errno, f.path);
+  }
+  if (rc != kOk && ftruncate(f.fd, end) != 0) {
+    // The next append finds the torn tail and cuts it (scores/).
+  }
+  return rc;
+}
+
 int Truncate(const File& f, int64_t size) {
   if (f.fd < 0) return kErrBadFileMode;
   if (Inject()) return MapErrno(errno, f.path);
@@ -215,15 +313,11 @@ int OpenTextIn(TextIn& t, const std::string& path) {
   t.path = path;
   if (path.empty()) return kErrBadName;
   if (Inject()) return MapErrno(errno, path);
-  int fd;
-  do {
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  int fd = OpenNoWait(path, O_RDONLY);
   if (fd < 0) return MapErrno(errno, path);
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (int rc = RegularOnly(fd, path); rc != kOk) {
     close(fd);
-    return kErrAccess;
+    return rc;
   }
   t.fd = fd;
   return kOk;
@@ -257,37 +351,150 @@ void CloseTextIn(TextIn& t) {
   t.pending = kOk;
 }
 
-int CreateTextOut(TextOut& t, const std::string& path) {
-  t.fd = -1;
-  t.path = path;
-  if (path.empty()) return kErrBadName;
-  if (Inject()) return MapErrno(errno, path);
-  int fd;
-  do {
-    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
-  } while (fd < 0 && errno == EINTR);
+namespace {
+
+// The open of CreateTextOut, without its fault injection. A regular file
+// is emptied; a device is written as it is, without waiting (a FIFO or a
+// socket could make every write wait for a reader).
+// `one_writer`: emptied only once this process holds the file's lock, so
+// two writers never interleave (waiting a few seconds at most for it).
+int OpenTextOutInPlace(TextOut& t, const std::string& path, bool one_writer = false) {
+  int fd = OpenNoWait(path, O_WRONLY | O_CREAT | (one_writer ? 0 : O_TRUNC));
   if (fd < 0) return MapErrno(errno, path);
+  if (one_writer) {
+    for (double until = MonotonicSeconds() + 10;
+         LockFile(fd, Lock::Exclusive) == kErrLocked && MonotonicSeconds() < until;)
+      SleepSeconds(0.005);
+    if (ftruncate(fd, 0) != 0) {
+      int rc = MapErrno(errno, path);
+      close(fd);
+      return rc;
+    }
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode))) {
+    close(fd);
+    NotAFile(path);
+    return kErrAccess;
+  }
+  if (S_ISREG(st.st_mode)) {
+    int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  }
   t.fd = fd;
   return kOk;
 }
 
+}  // namespace
+
+int CreateTextOut(TextOut& t, const std::string& path) {
+  t = TextOut{};
+  t.path = path;
+  if (path.empty()) return kErrBadName;
+  if (Inject()) return MapErrno(errno, path);
+  return OpenTextOutInPlace(t, path);
+}
+
+int ReplaceTextOut(TextOut& t, const std::string& path) {
+  t = TextOut{};
+  t.path = path;
+  if (path.empty()) return kErrBadName;
+  if (Inject()) return MapErrno(errno, path);
+  const std::string target = FinalTarget(path);
+  struct stat st;
+  const bool exists = stat(target.c_str(), &st) == 0;
+  if (exists && S_ISCHR(st.st_mode)) return OpenTextOutInPlace(t, path);
+  if (exists && !S_ISREG(st.st_mode)) {
+    NotAFile(path);
+    return kErrAccess;
+  }
+  // One name per process: two writers never share a temporary file. A
+  // stale one left by a process of the same number is ours to replace.
+  const std::string temp = target + "." + std::to_string(getpid()) + ".new";
+  unlink(temp.c_str());
+  int fd = OpenNoWait(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+  if (fd < 0 && exists && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    // A bulletin the sysop lets us write in a folder we may not write in:
+    // rewritten in place as it always was, writers one at a time under the
+    // file's lock (a reader may then see it half written).
+    return OpenTextOutInPlace(t, path, true);
+  }
+  if (fd < 0) {
+    int rc = MapErrno(errno, temp);
+    lastFailed = path;
+    return rc;
+  }
+  int fl = fcntl(fd, F_GETFL);
+  if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  // The new bulletin keeps the permissions the sysop gave the old one.
+  if (exists && fchmod(fd, st.st_mode & 07777) != 0) { /* the default mode then */ }
+  static bool hooked = false;
+  if (!hooked) {
+    hooked = true;
+    atexit(RemovePendingTemps);
+  }
+  pendingTemps.push_back(temp);
+  t.fd = fd;
+  t.target = target;
+  t.temp = temp;
+  return kOk;
+}
+
+int RemoveStaleReplacements(const std::string& path, double seconds) {
+  const std::string target = FinalTarget(path);
+  const std::string folder = Folder(target);
+  const size_t slash = target.rfind('/');
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  DIR* d = opendir(folder.c_str());
+  if (!d) return 0;
+  int removed = 0;
+  const time_t now = time(nullptr);
+  while (dirent* e = readdir(d)) {
+    // base + "." + a process number + ".new", as ReplaceTextOut names them.
+    const std::string name = e->d_name;
+    if (name.size() <= base.size() + 5 || name.compare(0, base.size() + 1, base + ".") != 0 ||
+        name.compare(name.size() - 4, 4, ".new") != 0)
+      continue;
+    const std::string digits = name.substr(base.size() + 1, name.size() - base.size() - 5);
+    if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string full = folder + "/" + name;
+    struct stat st;
+    if (lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (difftime(now, st.st_mtime) < seconds) continue;
+    if (unlink(full.c_str()) == 0) ++removed;
+  }
+  closedir(d);
+  return removed;
+}
+
 int WriteTextOut(TextOut& t, const std::string& bytes) {
   if (t.fd < 0) return kErrBadFileMode;
-  if (Inject()) return MapErrno(errno, t.path);
-  return WriteAll(t.fd, bytes.data(), bytes.size(), -1, t.path);
+  int rc = Inject() ? MapErrno(errno, t.path) : WriteAll(t.fd, bytes.data(), bytes.size(), -1, t.path);
+  if (rc != kOk) t.failed = true;
+  return rc;
 }
 
 int CloseTextOut(TextOut& t) {
   if (t.fd < 0) return kOk;
   int fd = t.fd;
   t.fd = -1;
+  int rc = kOk;
   if (Inject()) {
-    int saved = errno;
+    rc = MapErrno(errno, t.path);
     close(fd);
-    return MapErrno(saved, t.path);
+  } else if (close(fd) != 0) {
+    rc = MapErrno(errno, t.path);
   }
-  if (close(fd) != 0) return MapErrno(errno, t.path);
-  return kOk;
+  if (t.temp.empty()) return rc;
+  // A replacement goes into place whole, or not at all.
+  if (rc == kOk && !t.failed) {
+    if (Inject()) rc = MapErrno(errno, t.path);
+    else if (rename(t.temp.c_str(), t.target.c_str()) != 0) rc = MapErrno(errno, t.path);
+  }
+  if (rc != kOk || t.failed) unlink(t.temp.c_str());
+  ForgetTemp(t.temp);
+  t.temp.clear();
+  return t.failed ? kOk : rc;
 }
 
 int AppendText(const std::string& path, const std::string& bytes) {
@@ -323,6 +530,13 @@ int Remove(const std::string& path) {
   return kOk;
 }
 
+int RenameReplace(const std::string& from, const std::string& to) {
+  if (from.empty() || to.empty()) return kErrBadName;
+  if (Inject()) return MapErrno(errno, to);
+  if (rename(from.c_str(), to.c_str()) != 0) return MapErrno(errno, to);
+  return kOk;
+}
+
 int RenameNoReplace(const std::string& from, const std::string& to) {
   if (from.empty() || to.empty()) return kErrBadName;
   if (Inject()) return MapErrno(errno, from);
@@ -337,6 +551,28 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
 bool Exists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::string FinalTarget(const std::string& path) {
+  std::string p = path;
+  // As many links as the system itself follows.
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    char buf[4096];
+    ssize_t n = readlink(p.c_str(), buf, sizeof buf - 1);
+    if (n <= 0) return p;
+    std::string to(buf, static_cast<size_t>(n));
+    if (to[0] == '/' || p.find('/') == std::string::npos) p = to;
+    else p = Folder(p) + "/" + to;
+  }
+  return p;
 }
 
 bool FolderWritable(const std::string& path) { return access(path.c_str(), W_OK | X_OK) == 0; }

@@ -27,8 +27,6 @@ int ReplaceFile(const std::string& path, const std::string& bytes, bool flush = 
 // kErrFileExists when it is there already. Used as a lock by name (the
 // mailer's busy flags).
 int CreateExclusive(const std::string& path, const std::string& bytes);
-// Renames, replacing `to` when it exists.
-int RenameReplace(const std::string& from, const std::string& to);
 // Seconds since `path` was last modified; -1 when it cannot be seen.
 double AgeSeconds(const std::string& path);
 // True when a process with this id runs on this machine.

@@ -82,13 +82,6 @@ int ReplaceFile(const std::string& path, const std::string& bytes, bool flush) {
   return rc;
 }
 
-int RenameReplace(const std::string& from, const std::string& to) {
-  if (from.empty() || to.empty()) return kErrBadName;
-  if (Inject()) return MapErrno(errno, from);
-  if (rename(from.c_str(), to.c_str()) != 0) return MapErrno(errno, from);
-  return kOk;
-}
-
 double AgeSeconds(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return -1;

@@ -128,6 +128,8 @@ NextStep MakeMove() {
   if (!ChooseGame()) return NextStep::MenuScreen;
   SayPart("Loading Game information .");
   if (!OpenAndLoadGame(GameOpen::ForTurn)) return NextStep::MenuScreen;
+  // A result left owed by a visit that was cut off is given now.
+  if (Game.GameOver == 1) SettleResult(false);
   if (!TakeSeat()) return NextStep::CommandPrompt;
   DeliverMessage();
 

@@ -32,14 +32,19 @@ void CountShot() {
   Game.GameChanged = 1;
 }
 
-// Marks the game over and leaves it through the one leave path, which saves
-// the record before the result goes to the score file.
-void EndGame(const std::string& next, const std::string& result_line) {
+// Marks the game over, owing the result of `outcome` (none for a game
+// nobody joined), and leaves it through the one leave path, which saves the
+// record before the result goes to the score file.
+void EndGame(const std::string& next, Outcome outcome) {
   Game.GameOver = 1;
   Game.GameStatus = 4;
   Game.GameChanged = 1;
-  if (!LeagueGameChosen()) Index.Entry[Game.GameNumber].Next = next;
-  LeaveGame(result_line);
+  // A league game has no index entry, and its result goes to the league.
+  if (!LeagueGameChosen()) {
+    if (outcome != Outcome::None) OweResult(Game, outcome, env::Now());
+    Index.Entry[Game.GameNumber].Next = next;
+  }
+  LeaveGame();
 }
 
 // The caller has just hit the last hole of his opponent's fleet. The
@@ -57,7 +62,7 @@ void WinGame() {
   Say("This is how the ships were placed in the game", kWhite);
   DoorPause();
   EndGame(Game.PlayerNumber == 1 ? "W-1" : "W-2",
-          OwnName() + " sank all of " + loser + "'s Broadsides on " + env::DateText());
+          Game.PlayerNumber == 1 ? Outcome::OneSankTwo : Outcome::TwoSankOne);
   Blank();
 }
 
@@ -113,10 +118,8 @@ bool GiveUp() {
     return false;
   }
   // A game nobody has joined has no winner to record.
-  std::string result;
-  if (OpponentName() != "**") {
-    result = OpponentName() + " won the game Vs. " + OwnName() + " by default on " + env::DateText();
-  }
-  EndGame("DEL", result);
+  Outcome outcome = Outcome::None;
+  if (OpponentName() != "**") outcome = Game.PlayerNumber == 1 ? Outcome::TwoByDefault : Outcome::OneByDefault;
+  EndGame("DEL", outcome);
   return true;
 }

@@ -47,9 +47,12 @@ static bool EntryFollowsRecord() {
          e.Guesses != before.Guesses;
 }
 
-// The record goes first and the score line after it: a game that is over
-// on disk can never be finished a second time, so its result is written once.
-void LeaveGame(const std::string& result_line) {
+// The record goes first, finished and owing its result, then its index
+// entry, then the result: a game that is over on disk can never be
+// finished a second time, and a result that did not make it (a full disk,
+// a dropped door) is still owed by the record, to be given by the next
+// visit or the maintenance run. So each finished game gets its one result.
+void LeaveGame() {
   // A league game's result goes to the league's hall of fame with its
   // events; it has no index entry and no line in this board's score file.
   if (LeagueGameChosen()) {
@@ -68,11 +71,20 @@ void LeaveGame(const std::string& result_line) {
     Blank();
     SayPart("Saving your game information .");
     SaveGame();
-    if (!result_line.empty()) AppendScore(result_line);
     EntryFollowsRecord();
     WriteIndexEntry();
+    SettleResult(true);
   } else if (EntryFollowsRecord()) {
     WriteIndexEntry();
   }
   CloseGameFile();
+}
+
+bool SettleResult(bool just_finished) {
+  const std::string line = OwedResultLine(Game);
+  if (line.empty()) return true;
+  if (AppendScore(line, !just_finished) != kOk) return false;
+  ClearOwedResult(Game);
+  SaveGame();
+  return true;
 }

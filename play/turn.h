@@ -24,9 +24,17 @@ ShotResult ResolveShot(const std::string& line);
 bool GiveUp();
 
 // The leave step: when the game changed, "Saving your game information .",
-// the record, then `result_line` (if any) into the score file, then the
-// index entry; the game file is closed in every case.
-void LeaveGame(const std::string& result_line = "");
+// the record (a finished game owing its result, store/game.h), the index
+// entry, then the result into the score file and the record again without
+// the mark (SettleResult); the game file is closed in every case.
+void LeaveGame();
+// The result the current game owes (none: nothing to do) goes to the score
+// file and the game is saved without the mark. `just_finished`: ended in
+// this visit, so not there yet; otherwise a result left owed by a visit
+// that failed or was cut off, which is not written again when the score
+// file holds it already. False leaves the mark for a later visit or the
+// maintenance run (the score file stayed locked by another node).
+bool SettleResult(bool just_finished);
 
 // Refusals shown at the option prompt.
 // A blank line, then `text` as a line with the bell and blinking, in

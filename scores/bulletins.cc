@@ -20,8 +20,12 @@
 //   11  78 x 205
 //   12  the hall of fame (scorefile.cc)
 //
-// The file is created or emptied in place and then written, so a bulletin
-// that the BBS reaches through a link stays linked.
+// A bulletin is written under a temporary name beside the file its path
+// names (through any links) and renamed onto it when whole, so the BBS
+// never shows a torn one, two writers never mix their lines (the last
+// rename wins), a failed write leaves the old bulletin, and a link the
+// sysop made stays a link.
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -109,13 +113,53 @@ void WriteBulletin(const std::string& path, BulletinStyle style, const Stamp& no
   env::TextOut out;
   // A path that cannot be created is the handler's to report; when it lets
   // the program go on, there is no file to write this bulletin to.
-  if (Checked([&] { return env::CreateTextOut(out, path); }) != kOk) return;
+  if (Checked([&] { return env::ReplaceTextOut(out, path); }) != kOk) return;
   std::string text;
   StatusSection(text, style, now, rows, mark);
   WriteHallOfFame(out, text, style);
 }
 
 }  // namespace
+
+std::string BulletinPathRefusal(const std::string& path, int line, const std::string& config_name) {
+  if (path == kNullPath || path.empty()) return "";
+  struct Named {
+    std::string name, what;
+  };
+  // The data files by their fixed names (the index and the game files
+  // belong to the store, the log to the maintenance utility; a bulletin is
+  // checked against them all the same).
+  std::vector<Named> files = {{config_name, "the configuration file"},
+                              {"SALVO.CFG", "the configuration file"},
+                              {"SALVO.NDX", "the game index"},
+                              {kScoreFile, "the score file"},
+                              {"SALVOMNT.LOG", "the maintenance log"},
+                              {"SALVO.INS", "the instruction file"}};
+  for (int n = 1; n <= 999; ++n) {
+    std::string digits = std::to_string(n);
+    files.push_back({"SALVO." + std::string(3 - digits.size(), '0') + digits, "a game file"});
+  }
+  // The file the bulletin would finally be written to, and its folder.
+  const std::string target = env::FinalTarget(path);
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  for (char& c : base) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  const bool in_data_folder = env::SameFile(folder, ".");
+  for (const Named& f : files) {
+    std::string upper = f.name;
+    for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    // By name in the data folder (in any case: some file systems ignore
+    // it), or as the same file under another name.
+    bool same = (in_data_folder && f.name.find('/') == std::string::npos && base == upper) ||
+                env::SameFile(target, f.name);
+    if (same) {
+      return "The bulletin path of SALVO.CFG line " + std::to_string(line) + ", " + path + ", is " + f.what +
+             " " + f.name + ": give the bulletin a file of its own";
+    }
+  }
+  return "";
+}
 
 void WriteBulletins(const std::vector<GameRow>& rows, void (*mark)()) {
   // One stamp for both bulletins, so that they agree.

@@ -10,6 +10,8 @@
 //   <winner> sank all of <loser>'s Broadsides on mm-dd-yyyy
 //   <winner> won the game Vs. <quitter> by default on mm-dd-yyyy
 // (built by the end of a game). Readers copy the lines as they are.
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "platform/rterror.h"
@@ -20,10 +22,50 @@ namespace {
 
 const char kEsc = '\x1b';
 const char kSingleRule = '\xC4';  // CP437 196
+const char* const kSeparator = "-----";
 
 // Past this much the bulletin text is written out while the score file is
 // still being copied, so a long hall of fame is not held whole in memory.
 const size_t kFlushAt = 64 * 1024;
+// The score file is read in pieces of this size.
+const size_t kCopyChunk = 64 * 1024;
+// The most a writer waits for the score file's lock. It is held only for
+// one append (or for the moment a reader takes the file's size), so a wait
+// this long means its holder is stopped: the result then stays owed.
+const double kAppendLockWait = 10;
+const double kReadLockWait = 2;
+// How far back an append looks: for a torn line a writer left behind, and
+// for an owed result a writer appended before it died. Each finished game
+// adds some 110 bytes, so this is the results of several hundred games.
+const size_t kTailBytes = 64 * 1024;
+// No whole append is longer than this: a line without its line end that is
+// no longer is a torn append.
+const size_t kTornMax = 256;
+
+// "mm-dd-yyyy" at the end of `s`.
+bool EndsWithDate(const std::string& s) {
+  if (s.size() < 10) return false;
+  const std::string d = s.substr(s.size() - 10);
+  for (size_t i = 0; i < 10; ++i) {
+    bool dash = i == 2 || i == 5;
+    if (dash ? d[i] != '-' : (d[i] < '0' || d[i] > '9')) return false;
+  }
+  return true;
+}
+
+bool IsResultLine(const std::string& line) {
+  return EndsWithDate(line) && (line.find(" sank all of ") != std::string::npos ||
+                                line.find(" won the game Vs. ") != std::string::npos);
+}
+
+// The last line of `text` (which ends with a line end), without it.
+std::string LastLine(const std::string& text) {
+  size_t end = text.size();
+  while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) --end;
+  size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
+  start = start == std::string::npos ? 0 : start + 1;
+  return start <= end ? text.substr(start, end - start) : "";
+}
 
 // The league's hall of fame, when this board is in a league: a heading of
 // the same form as the board's own, then the results of every board.
@@ -66,19 +108,133 @@ void FlushBulletin(env::TextOut& out, std::string& text) {
   text.clear();
 }
 
-void AppendScore(const std::string& result_line) {
-  // One write for both lines, so results of two nodes never interleave.
-  const std::string bytes = result_line + "\r\n-----\r\n";
-  Checked([&] { return env::AppendText(kScoreFile, bytes); });
+// Under the exclusive lock, in this order:
+//   1. the size as found now is the end to write at;
+//   2. a line without its line end at the end, short enough to be a torn
+//      append (a writer killed mid-write), is cut off; a longer one is
+//      somebody's text and gets a line end before the new lines instead;
+//   3. a result line left without its "-----" gets it;
+//   4. `unless_there`: when the last kTailBytes hold the result with its
+//      "-----", nothing more is written;
+//   5. the lines go down in one write at the end; a failure cuts the file
+//      back to that end.
+int AppendScore(const std::string& result_line, bool unless_there) {
+  env::File f;
+  int rc = Checked([&] {
+    return env::Open(f, kScoreFile, env::Access::ReadWrite, env::Lock::None, env::Create::IfMissing);
+  });
+  if (rc != kOk) return rc;
+  rc = env::LockWithin(f, env::Lock::Exclusive, kAppendLockWait);
+  if (rc != kOk) {
+    if (rc != kErrLocked) RaiseError(rc);
+    env::Close(f);
+    return rc;
+  }
+  int64_t end = 0;
+  std::string tail;
+  rc = Checked([&] { return env::Size(f, &end); });
+  if (rc == kOk) {
+    tail.resize(static_cast<size_t>(std::min<int64_t>(end, kTailBytes)));
+    size_t got = 0;
+    rc = Checked([&] {
+      return env::ReadAt(f, end - static_cast<int64_t>(tail.size()), tail.data(), tail.size(), &got);
+    });
+    tail.resize(got);
+  }
+  std::string prefix;
+  if (rc == kOk && !tail.empty() && tail.back() != '\n') {
+    size_t nl = tail.rfind('\n');
+    size_t partial = nl == std::string::npos ? tail.size() : tail.size() - nl - 1;
+    bool starts_known = nl != std::string::npos || static_cast<int64_t>(tail.size()) == end;
+    if (partial <= kTornMax && starts_known) {
+      rc = Checked([&] { return env::Truncate(f, end - static_cast<int64_t>(partial)); });
+      if (rc == kOk) {
+        end -= static_cast<int64_t>(partial);
+        tail.resize(tail.size() - partial);
+      }
+    } else {
+      prefix = "\r\n";
+    }
+  }
+  if (rc == kOk) {
+    if (prefix.empty() && IsResultLine(LastLine(tail))) prefix = std::string(kSeparator) + "\r\n";
+    const std::string whole = result_line + "\r\n" + kSeparator + "\r\n";
+    const std::string seen = tail + prefix;
+    size_t at = seen.rfind(whole);
+    bool there = unless_there && at != std::string::npos &&
+                 (at > 0 ? seen[at - 1] == '\n' : static_cast<int64_t>(tail.size()) == end);
+    const std::string bytes = there ? prefix : prefix + whole;
+    if (!bytes.empty()) rc = Checked([&] { return env::AppendAt(f, end, bytes); });
+  }
+  // Synced already: a failing close is reported, but the result is in.
+  Checked([&] { return env::Close(f); });
+  return rc;
 }
+
+namespace {
+
+// Copies the score file's first `size` bytes into the bulletin: every line
+// as it is, each followed by CR LF (a line may end in CR LF, LF or CR, or
+// not at all at the end), in pieces, so memory stays bounded whatever the
+// file holds.
+void CopyScores(env::File& scores, int64_t size, env::TextOut& out, std::string& text) {
+  std::string chunk(kCopyChunk, '\0');
+  bool after_cr = false, mid_line = false;
+  for (int64_t at = 0; at < size;) {
+    size_t want = static_cast<size_t>(std::min<int64_t>(size - at, kCopyChunk));
+    size_t got = 0;
+    if (Checked([&] { return env::ReadAt(scores, at, chunk.data(), want, &got); }) != kOk || got == 0) break;
+    at += static_cast<int64_t>(got);
+    const char* p = chunk.data();
+    const char* stop = p + got;
+    while (p < stop) {
+      if (after_cr && *p == '\n') {  // the LF of a CR LF
+        after_cr = false;
+        ++p;
+        continue;
+      }
+      after_cr = false;
+      // Bytes up to the next CR or LF go over as they are.
+      const char* cr = static_cast<const char*>(memchr(p, '\r', static_cast<size_t>(stop - p)));
+      const char* lf = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(cr ? cr - p : stop - p)));
+      const char* brk = lf ? lf : cr;
+      text.append(p, static_cast<size_t>((brk ? brk : stop) - p));
+      if (!brk) {
+        mid_line = mid_line || stop > p;
+        p = stop;
+        break;
+      }
+      text += "\r\n";
+      mid_line = false;
+      after_cr = *brk == '\r';
+      p = brk + 1;
+    }
+    if (text.size() >= kFlushAt) FlushBulletin(out, text);
+  }
+  if (mid_line) text += "\r\n";
+}
+
+}  // namespace
 
 void WriteHallOfFame(env::TextOut& out, std::string& text, BulletinStyle style) {
   const bool ansi = style == BulletinStyle::Ansi;
-  env::TextIn scores;
-  int rc = CheckedMayBeMissing([&] { return env::OpenTextIn(scores, kScoreFile); });
+  env::File scores;
+  int rc = CheckedMayBeMissing([&] {
+    return env::Open(scores, kScoreFile, env::Access::Read, env::Lock::None, env::Create::No);
+  });
+  int64_t size = 0;
+  if (rc == kOk) {
+    // The size under a shared lock: the copy ends where the last whole
+    // append ended, and over NFS the lock makes the client look afresh. A
+    // lock held too long (a stopped writer) only costs that certainty.
+    bool locked = env::LockWithin(scores, env::Lock::Shared, kReadLockWait) == kOk;
+    rc = Checked([&] { return env::Size(scores, &size); });
+    if (locked) env::Unlock(scores);
+  }
   if (rc != kOk) {
     // No score file yet (kErrNotFound): the bulletin ends with its status
     // section.
+    env::Close(scores);
     AppendLeagueHall(text, ansi);
     FlushBulletin(out, text);
     Checked([&] { return env::CloseTextOut(out); });
@@ -96,14 +252,8 @@ void WriteHallOfFame(env::TextOut& out, std::string& text, BulletinStyle style) 
   if (ansi) text += std::string(1, kEsc) + "[0;37m";
   text += "\r\n";
 
-  while (!env::AtEnd(scores)) {
-    std::string line;
-    if (Checked([&] { return env::ReadLine(scores, &line); }) != kOk) break;
-    text += line;
-    text += "\r\n";
-    if (text.size() >= kFlushAt) FlushBulletin(out, text);
-  }
-  env::CloseTextIn(scores);
+  CopyScores(scores, size, out, text);
+  env::Close(scores);
   AppendLeagueHall(text, ansi);
   FlushBulletin(out, text);
   Checked([&] { return env::CloseTextOut(out); });

@@ -29,12 +29,28 @@ struct GameRow {
   std::string Player1, Player2, Next, Guesses;
 };
 
-// File errors of both operations go to the program's error handler
+// File errors of these operations go to the program's error handler
 // (Checked, platform/rterror.h), which may end the program without
 // returning; a missing score file is no error (the hall of fame is left out).
 
-// Appends a result line and "-----" to the score file with one write.
-void AppendScore(const std::string& result_line);
+// Appends `result_line` and "-----" to the score file whole: under an
+// exclusive lock on the file, at its end as found under the lock, synced,
+// and cut back to that end when the write fails; a torn line that a writer
+// killed mid-write left at the end is mended first (scorefile.cc says how).
+// `unless_there`: the result may already be there (its writer died before
+// it could clear its record's owed mark, store/game.h); it is not written
+// again when the file's last lines hold it.
+// 0 when the file holds the result. A lock held too long by another
+// process is kErrLocked, returned without a report: the result stays owed.
+int AppendScore(const std::string& result_line, bool unless_there = false);
+
+// Why a bulletin path (configuration line `line`, 7 or 8) must not be
+// written: "" when it may be. A path that is, or through links or another
+// name reaches, the configuration `config_name` (or SALVO.CFG), the index,
+// the score file, the maintenance log, the instructions or a game file is
+// refused, in one line that names both. "NULL" is always fine. Both
+// programs ask at start-up, before they touch any file.
+std::string BulletinPathRefusal(const std::string& path, int line, const std::string& config_name);
 
 // Writes the ASCII bulletin, then the ANSI one, each unless its path is
 // "NULL"; `mark` is called once for each game row written to a bulletin.

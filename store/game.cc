@@ -1,6 +1,7 @@
 // The game record file: its layout, encoding and the helpers on records.
 #include "store/game.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -140,6 +141,33 @@ std::string LastPlayedText(const std::string& date10, const std::string& time_no
   // mm-dd-yyyy: the month, the day and the last two digits of the year.
   std::string date = date10.substr(0, 6) + (date10.size() >= 10 ? date10.substr(8, 2) : "");
   return (date + " " + time_now).substr(0, kLastPlayedWidth);
+}
+
+void OweResult(GameRecord& g, Outcome outcome, const env::LocalTime& day) {
+  g.Spare3 = static_cast<int16_t>(outcome);
+  unsigned fat = static_cast<unsigned>(day.year - 1980) << 9 | static_cast<unsigned>(day.month) << 5 |
+                 static_cast<unsigned>(day.day);
+  g.Spare4 = static_cast<int16_t>(static_cast<uint16_t>(fat));
+}
+
+void ClearOwedResult(GameRecord& g) {
+  g.Spare3 = 0;
+  g.Spare4 = 0;
+}
+
+std::string OwedResultLine(const GameRecord& g) {
+  if (g.GameStatus != 4 || g.Spare3 < 1 || g.Spare3 > 4) return "";
+  const unsigned fat = static_cast<uint16_t>(g.Spare4);
+  const unsigned day = fat & 31, month = fat >> 5 & 15, year = 1980 + (fat >> 9);
+  if (day < 1 || day > 31 || month < 1 || month > 12) return "";
+  char date[16];
+  snprintf(date, sizeof date, "%02u-%02u-%04u", month, day, year);
+  const bool one_won = g.Spare3 == 1 || g.Spare3 == 3;
+  const std::string& winner = one_won ? g.Player1Name : g.Player2Name;
+  const std::string& loser = one_won ? g.Player2Name : g.Player1Name;
+  if (winner == "**" || loser == "**") return "";  // nobody to record
+  if (g.Spare3 <= 2) return winner + " sank all of " + loser + "'s Broadsides on " + date;
+  return winner + " won the game Vs. " + loser + " by default on " + date;
 }
 
 void CopyBoard(const Board from, Board to) { std::memmove(to, from, sizeof(Board)); }

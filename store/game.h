@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/env.h"
+
 
 constexpr int kRecordLength = 1042;
 constexpr int kFleetHoles = 14;  // 2 + 3 + 4 + 5
@@ -24,6 +26,9 @@ struct GameRecord {
   int16_t HolesLeft1 = kFleetHoles;
   int16_t GameOver = 0;
   int16_t GuessCount = 0;
+  // Spare3 and Spare4 carry the result a finished game still owes the
+  // score file (see OweResult below); Spare1 and Spare2 are left to the
+  // game's identity stamp. Readers that know nothing of them see spares.
   int16_t Spare1 = 0, Spare2 = 0, Spare3 = 0, Spare4 = 0;
   std::string MessageFor1 = "**";
   std::string MessageFor2 = "**";
@@ -46,3 +51,26 @@ bool ParseCoordinate(const std::string& line, int* row, int* col);
 // "mm-dd-yy hh:mm" cut to 17 from a mm-dd-yyyy date and the time of day.
 std::string LastPlayedText(const std::string& date10, const std::string& time_now);
 void CopyBoard(const Board from, Board to);
+
+// ---- A result owed ----------------------------------------------------------
+// A finished game is saved with its result marked as owed, the result goes
+// to the score file, and the record is saved again without the mark. A
+// program that fails or dies between the two saves leaves the mark, and the
+// next visit to the game or the next maintenance run delivers the result
+// (AppendScore in scores/scores.h), so a finished game always ends with its
+// one result.
+//   Spare3  who won and how (Outcome); 0 = nothing owed
+//   Spare4  the day the game ended, as a FAT date: (year - 1980) << 9 |
+//           month << 5 | day, read unsigned
+enum class Outcome : int16_t {
+  None = 0,
+  OneSankTwo = 1,    // player one sank all of player two's fleet
+  TwoSankOne = 2,
+  OneByDefault = 3,  // player two gave up
+  TwoByDefault = 4,
+};
+void OweResult(GameRecord& g, Outcome outcome, const env::LocalTime& day);
+void ClearOwedResult(GameRecord& g);
+// The score file's result line that `g` owes: "" when it owes none (a game
+// not finished, or a mark that is damaged, owes nothing).
+std::string OwedResultLine(const GameRecord& g);

@@ -68,7 +68,8 @@ std::string ReasonText(int err) {
     case kErrPathNotFound:
       return "its folder does not exist";
     case kErrAccess:
-      return "access denied";
+      // A FIFO, device or folder of that name is refused without waiting.
+      return env::FailedNotAFile() ? "not a regular file" : "access denied";
     case kErrBadName:
       return "bad file name";
     case kErrDeviceIO:

@@ -3,14 +3,38 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "platform/rterror.h"
 #include "tests/support/harness.h"
 
 namespace {
+
+// Runs `body` in a child process whose files may not grow past `limit`
+// bytes (a write beyond it fails with EFBIG, as on a full disk); true when
+// `body` returned true.
+bool InChildWithSizeLimit(rlim_t limit, const std::function<bool()>& body) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit rl = {limit, limit};
+    if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(2);
+    _exit(body() ? 0 : 1);
+  }
+  int st = 0;
+  waitpid(pid, &st, 0);
+  return WIFEXITED(st) && WEXITSTATUS(st) == 0;
+}
 
 TEST(MapErrno, EachErrnoHasItsNumber) {
   th::TempDir dir;
@@ -32,6 +56,7 @@ TEST(MapErrno, EachErrnoHasItsNumber) {
       {EPERM, "", kErrAccess},
       {EROFS, "", kErrAccess},
       {EISDIR, "", kErrAccess},
+      {ENXIO, "", kErrAccess},  // a FIFO opened for writing with no reader
       {EMFILE, "", kErrUnknown},
   };
   for (const Case& c : cases) EXPECT_EQ(env::MapErrno(c.err, c.path), c.want) << c.err << " " << c.path;
@@ -57,10 +82,16 @@ TEST(Files, RealErrorsFromTheSystem) {
   int st = 0;
   waitpid(pid, &st, 0);
   EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "read-only folder gives 75";
-  ASSERT_EQ(env::Open(f, "/dev/full", env::Access::Write, env::Lock::None, env::Create::No), kOk);
-  char rec[59] = {};
-  EXPECT_EQ(env::WriteRecord(f, 1, sizeof rec, rec), kErrDiskFull);
-  env::Close(f);
+  // A record file must be a regular file: a device is refused at the open.
+  // A full disk is met for real through the file size limit instead.
+  EXPECT_EQ(env::Open(f, "/dev/full", env::Access::Write, env::Lock::None, env::Create::No), kErrAccess);
+  EXPECT_TRUE(InChildWithSizeLimit(100, [&] {
+    env::File g;
+    char rec[59] = {};
+    return env::Open(g, dir / "limited", env::Access::Write, env::Lock::None, env::Create::IfMissing) == kOk &&
+           env::WriteRecord(g, 1, sizeof rec, rec) == kOk && env::WriteRecord(g, 2, sizeof rec, rec) == kErrDiskFull;
+  })) << "a record past the size limit is a full disk";
+  EXPECT_EQ(th::FileSize(dir / "limited"), 59) << "and the torn record is taken back off";
   env::TextOut t;
   ASSERT_EQ(env::CreateTextOut(t, "/dev/full"), kOk);
   EXPECT_EQ(env::WriteTextOut(t, "x\r\n"), kErrDiskFull);
@@ -240,4 +271,194 @@ TEST(Checked, RetriesUntilTheHandlerLetsGo) {
   SetErrorHandler(nullptr);
 }
 
+// ---- special files, long lines, whole appends and replacements -------------
+
+// Every open of a data file gives up at once on what is not a regular file
+// (a FIFO would block the open for good) and names it; none is changed.
+TEST(SpecialFiles, EveryOpenRefusesThemAtOnce) {
+  th::TempDir dir;
+  const std::string fifo = dir / "SALVO.001";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0664), 0);
+  ASSERT_EQ(mkdir((dir / "SALVO.NDX").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("/dev/zero", (dir / "SALVO.SCR").c_str()), 0);
+  struct Case {
+    const char* what;
+    std::function<int(const std::string&)> open;
+  } cases[] = {
+      {"read", [](const std::string& p) { env::File f; return env::Open(f, p, env::Access::Read, env::Lock::Shared, env::Create::No); }},
+      {"write", [](const std::string& p) { env::File f; return env::Open(f, p, env::Access::Write, env::Lock::None, env::Create::IfMissing); }},
+      {"truncate", [](const std::string& p) { env::File f; return env::Open(f, p, env::Access::ReadWrite, env::Lock::Exclusive, env::Create::Truncate); }},
+      {"text in", [](const std::string& p) { env::TextIn t; return env::OpenTextIn(t, p); }},
+  };
+  // In a child with an alarm: an open that blocks fails the test, not the run.
+  pid_t pid = fork();
+  if (pid == 0) {
+    alarm(10);
+    for (const Case& c : cases)
+      for (const std::string& p : {fifo, dir / "SALVO.NDX", dir / "SALVO.SCR"})
+        if (c.open(p) != kErrAccess || env::FailedPath() != p) {
+          fprintf(stderr, "%s %s\n", c.what, p.c_str());
+          _exit(1);
+        }
+    env::TextOut out;
+    // Output never waits for a FIFO's reader either; a device is written.
+    _exit(env::CreateTextOut(out, fifo) == kErrAccess && env::ReplaceTextOut(out, fifo) == kErrAccess ? 0 : 3);
+  }
+  int st = 0;
+  waitpid(pid, &st, 0);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "status " << st;
+  struct stat sb;
+  ASSERT_EQ(lstat(fifo.c_str(), &sb), 0);
+  EXPECT_TRUE(S_ISFIFO(sb.st_mode));
+}
+
+// A line longer than the bound comes back cut to it and the next read
+// starts at the next line: a 10 MB line costs no 10 MB.
+TEST(TextIn, OverlongLinesAndItemsAreCut) {
+  th::TempDir dir;
+  const std::string big(10 * 1024 * 1024, 'x');
+  th::WriteFile(dir / "d", big + "\r\nnext\r\n" + big + ",item\r\n");
+  env::TextIn t;
+  ASSERT_EQ(env::OpenTextIn(t, dir / "d"), kOk);
+  std::string s;
+  ASSERT_EQ(env::ReadLine(t, &s), kOk);
+  EXPECT_EQ(s, std::string(env::kMaxLineBytes, 'x'));
+  ASSERT_EQ(env::ReadLine(t, &s), kOk);
+  EXPECT_EQ(s, "next");
+  ASSERT_EQ(env::ReadItem(t, &s), kOk);
+  EXPECT_EQ(s.size(), env::kMaxLineBytes);
+  ASSERT_EQ(env::ReadItem(t, &s), kOk);
+  EXPECT_EQ(s, "item");
+  EXPECT_TRUE(env::AtEnd(t));
+  env::CloseTextIn(t);
+}
+
+// A write that falls short (here: past the file size limit, as on a full
+// disk) or fails is taken back to the end it was given.
+TEST(AppendAt, AFailedWriteLeavesNothingOfItself) {
+  th::TempDir dir;
+  const std::string path = dir / "s";
+  th::WriteFile(path, "old\r\n");
+  EXPECT_TRUE(InChildWithSizeLimit(10, [&] {
+    env::File f;
+    return env::Open(f, path, env::Access::ReadWrite, env::Lock::Exclusive, env::Create::No) == kOk &&
+           env::AppendAt(f, 5, "a line too long\r\n") == kErrDiskFull;
+  }));
+  EXPECT_EQ(th::ReadFile(path), "old\r\n");
+  env::File f;
+  ASSERT_EQ(env::Open(f, path, env::Access::ReadWrite, env::Lock::Exclusive, env::Create::No), kOk);
+  EXPECT_EQ(env::AppendAt(f, 5, "new\r\n"), kOk);
+  env::Close(f);
+  EXPECT_EQ(th::ReadFile(path), "old\r\nnew\r\n");
+}
+
+// LockWithin waits out a short hold and gives up on a long one.
+TEST(Locks, LockWithinWaitsOnlySoLong) {
+  th::TempDir dir;
+  const std::string path = dir / "SALVO.SCR";
+  th::WriteFile(path, "");
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    env::File held;
+    if (env::Open(held, path, env::Access::ReadWrite, env::Lock::Exclusive, env::Create::No) != kOk) _exit(2);
+    if (write(ready[1], "y", 1) != 1) _exit(2);
+    env::SleepSeconds(0.6);
+    _exit(0);
+  }
+  char c;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  env::File f;
+  ASSERT_EQ(env::Open(f, path, env::Access::ReadWrite, env::Lock::None, env::Create::No), kOk);
+  EXPECT_EQ(env::LockWithin(f, env::Lock::Exclusive, 0.1), kErrLocked);
+  EXPECT_EQ(env::LockWithin(f, env::Lock::Exclusive, 10), kOk);
+  EXPECT_EQ(env::Unlock(f), kOk);
+  env::Close(f);
+  waitpid(pid, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+}
+
+// A replacement: readers see the old file until the close puts the new one
+// in place; a link stays a link (also one that points at nothing yet); a
+// failed write keeps the old file; no temporary file is left over.
+TEST(ReplaceTextOut, TheOldFileUntilTheNewOneIsWhole) {
+  th::TempDir dir;
+  const std::string real = dir / "real.txt";
+  th::WriteFile(real, "old");
+  chmod(real.c_str(), 0640);
+  ASSERT_EQ(symlink("real.txt", (dir / "link.txt").c_str()), 0);
+  env::TextOut t;
+  ASSERT_EQ(env::ReplaceTextOut(t, dir / "link.txt"), kOk);
+  ASSERT_EQ(env::WriteTextOut(t, "new"), kOk);
+  EXPECT_EQ(th::ReadFile(real), "old");
+  ASSERT_EQ(env::CloseTextOut(t), kOk);
+  EXPECT_EQ(th::ReadFile(real), "new");
+  struct stat st;
+  ASSERT_EQ(lstat((dir / "link.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+  ASSERT_EQ(symlink("sub/later.txt", (dir / "dangling").c_str()), 0);
+  ASSERT_EQ(mkdir((dir / "sub").c_str(), 0755), 0);
+  ASSERT_EQ(env::ReplaceTextOut(t, dir / "dangling"), kOk);
+  ASSERT_EQ(env::WriteTextOut(t, "made"), kOk);
+  ASSERT_EQ(env::CloseTextOut(t), kOk);
+  EXPECT_EQ(th::ReadFile(dir / "sub/later.txt"), "made");
+
+  ASSERT_EQ(env::ReplaceTextOut(t, real), kOk);
+  env::FailNth(1, ENOSPC);
+  EXPECT_EQ(env::WriteTextOut(t, "torn"), kErrDiskFull);
+  env::FailNth(0, 0);
+  EXPECT_EQ(env::CloseTextOut(t), kOk) << "the failed write was reported already";
+  EXPECT_EQ(th::ReadFile(real), "new");
+
+  // A program that ends without closing leaves no temporary file.
+  pid_t pid = fork();
+  if (pid == 0) {
+    env::TextOut u;
+    if (env::ReplaceTextOut(u, real) != kOk || env::WriteTextOut(u, "half") != kOk) _exit(1);
+    exit(0);
+  }
+  waitpid(pid, nullptr, 0);
+  EXPECT_EQ(th::ReadFile(real), "new");
+  std::vector<std::string> names;
+  for (const char* sub : {"", "/sub"}) {
+    DIR* d = opendir((dir.path() + sub).c_str());
+    while (dirent* e = readdir(d)) names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".", ".", "..", "..", "dangling", "later.txt", "link.txt",
+                                             "real.txt", "sub"}));
+}
+
+// A bulletin the process may write in a folder it may not write in: no
+// temporary file can be made there, so it is rewritten in place (root
+// writes anywhere, so the try runs as nobody).
+TEST(ReplaceTextOut, InAFolderItMayNotWriteInTheFileIsRewrittenInPlace) {
+  th::TempDir dir;
+  chmod(dir.path().c_str(), 0755);
+  mkdir((dir / "text").c_str(), 0755);
+  const std::string blt = dir / "text/BULL.ASC";
+  th::WriteFile(blt, "an old bulletin, longer than the new one");
+  chmod(blt.c_str(), 0666);
+  chmod((dir / "text").c_str(), 0555);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    env::TextOut t;
+    if (env::ReplaceTextOut(t, blt) != kOk || env::WriteTextOut(t, "new") != kOk) _exit(1);
+    _exit(env::CloseTextOut(t) == kOk ? 0 : 1);
+  }
+  int st = 0;
+  waitpid(pid, &st, 0);
+  chmod((dir / "text").c_str(), 0755);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+  EXPECT_EQ(th::ReadFile(blt), "new");
+}
+
 }  // namespace
+

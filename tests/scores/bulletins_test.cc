@@ -1,9 +1,11 @@
 // The bulletin writer and the hall of fame, compared byte for byte with
 // expected bulletins laid out by hand in golden/.
 #include <errno.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -281,4 +283,166 @@ TEST_F(BulletinTest, AppendScoreAddsBothLinesOrNothing) {
   EXPECT_EQ(th::ReadFile(Path(kScoreFile)), both);
 }
 
+// What an append finds at the end of the score file and what it leaves: a
+// torn line from a writer that died is cut, a long foreign line is ended, a
+// result that lost its "-----" gets it, and a result said to be there
+// already is written only when the last lines do not hold it.
+TEST_F(BulletinTest, AppendScoreMendsWhatItFindsAtTheEnd) {
+  const std::string a = "ALICE sank all of BOB's Broadsides on 03-06-2026";
+  const std::string c = "CAROL won the game Vs. DAN by default on 03-07-2026";
+  const std::string sep = "\r\n-----\r\n";
+  const std::string foreign(300, 'z');
+  struct Case {
+    const char* name;
+    std::string before;
+    bool unless_there;
+    std::string after;
+  } cases[] = {
+      {"no file", "", false, c + sep},
+      {"torn line cut", a + sep + "CAROL won the ga", false, a + sep + c + sep},
+      {"torn first line cut", "CAR", false, c + sep},
+      {"torn separator", a + "\r\n--", false, a + sep + c + sep},
+      {"result without separator", a + "\r\n", false, a + sep + c + sep},
+      {"long foreign line kept", a + sep + foreign, false, a + sep + foreign + "\r\n" + c + sep},
+      {"there already", c + sep + a + sep, true, c + sep + a + sep},
+      {"there without separator", a + sep + c + "\r\n", true, a + sep + c + sep},
+      {"not there", a + sep, true, a + sep + c + sep},
+      {"only inside another line", "X" + c + sep, true, "X" + c + sep + c + sep},
+      {"twice over when it is new", c + sep, false, c + sep + c + sep},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::remove(Path(kScoreFile).c_str());
+    if (!k.before.empty()) th::WriteFile(Path(kScoreFile), k.before);
+    EXPECT_EQ(AppendScore(c, k.unless_there), kOk);
+    EXPECT_EQ(Visible(th::ReadFile(Path(kScoreFile))), Visible(k.after));
+  }
+  EXPECT_EQ(Unexpected(), std::vector<int>{});
+}
+
+// A failure at any one file operation of an append: reported, and the file
+// holds the result whole or not at all, as the answer says (a close that
+// fails after the synced write leaves it in).
+TEST_F(BulletinTest, AppendScoreIsWholeOrNothingAtEveryFailure) {
+  const std::string before = "FRED sank all of GINA's Broadsides on 03-01-2026\r\n-----\r\n";
+  const std::string line = "IVY won the game Vs. HANK by default on 03-04-2026";
+  for (int err : {ENOSPC, EIO}) {
+    for (long nth = 1;; ++nth) {
+      SCOPED_TRACE(std::to_string(err) + " at operation " + std::to_string(nth));
+      th::WriteFile(Path(kScoreFile), before);
+      errors.clear();
+      env::FailNth(nth, err);
+      int rc = AppendScore(line);
+      long ops = env::FileOpCount();
+      env::FailNth(0, 0);
+      const std::string now = th::ReadFile(Path(kScoreFile));
+      if (ops < nth) {  // nothing failed: the whole append
+        EXPECT_EQ(rc, kOk);
+        EXPECT_EQ(now, before + line + "\r\n-----\r\n");
+        break;
+      }
+      EXPECT_TRUE(now == before || now == before + line + "\r\n-----\r\n") << Visible(now);
+      EXPECT_EQ(rc == kOk, now != before);
+      EXPECT_EQ(errors.size(), 1u) << "every failure is reported";
+    }
+  }
+}
+
+// The hall of fame is the score file copied in pieces: long lines of any
+// bytes (NULs of a sparse file included) and every kind of line end come
+// out as they were, each line ended by CR LF.
+TEST_F(BulletinTest, HallOfFameCopiesAnyScoreFileInPieces) {
+  std::string scores;
+  scores += std::string(200000, '\0') + "\r\n";  // a hole's worth of NULs
+  scores += "cr only\rlf only\ncr lf\r\n\r\n";
+  scores += std::string(70000, 'y') + "\r";        // CR at a piece's end
+  scores += "\n" + std::string(65535, 'w') + "\r\n";  // LF at the next one's start
+  scores += "last";
+  th::WriteFile(Path(kScoreFile), scores);
+  Bulletins.AsciiBulletin = Path("a.blt");
+  WriteBulletins({}, nullptr);
+  const std::string got = th::ReadFile(Path("a.blt"));
+  const std::string rule(78, '\xC4');
+  const std::string want = rule + "\r\n" + std::string(200000, '\0') + "\r\ncr only\r\nlf only\r\ncr lf\r\n\r\n" +
+                           std::string(70000, 'y') + "\r\n" + std::string(65535, 'w') + "\r\nlast\r\n";
+  ASSERT_GE(got.size(), want.size());
+  EXPECT_TRUE(got.substr(got.size() - want.size()) == want) << "the copy differs";
+  EXPECT_EQ(Unexpected(), std::vector<int>{});
+}
+
+// A bulletin that would be written over a data file is refused by name
+// (in any case) or through a link or a second name of the same file.
+TEST_F(BulletinTest, BulletinPathsThatNameADataFileAreRefused) {
+  for (const char* f : {"SALVO.CFG", "OTHER.CFG", "SALVO.NDX", "SALVO.SCR", "SALVOMNT.LOG", "SALVO.INS", "SALVO.007"})
+    th::WriteFile(Path(f), "data");
+  ASSERT_EQ(symlink("SALVO.SCR", Path("scores.lnk").c_str()), 0);
+  ASSERT_EQ(symlink("SALVO.042", Path("game.lnk").c_str()), 0);  // a game that is not there yet
+  ASSERT_EQ(link(Path("SALVO.007").c_str(), Path("hard.blt").c_str()), 0);
+  ASSERT_EQ(mkdir(Path("text").c_str(), 0755), 0);
+  struct Case {
+    std::string path;
+    const char* names;  // "" = allowed
+  } cases[] = {
+      {"SALVO.CFG", "the configuration file SALVO.CFG"},
+      {"OTHER.CFG", "the configuration file OTHER.CFG"},
+      {"./SALVO.NDX", "the game index SALVO.NDX"},
+      {"salvo.scr", "the score file SALVO.SCR"},
+      {"SALVOMNT.LOG", "the maintenance log SALVOMNT.LOG"},
+      {"SALVO.INS", "the instruction file SALVO.INS"},
+      {"SALVO.999", "a game file SALVO.999"},
+      {Path("SALVO.001"), "a game file SALVO.001"},
+      {"scores.lnk", "the score file SALVO.SCR"},
+      {"game.lnk", "a game file SALVO.042"},
+      {"hard.blt", "a game file SALVO.007"},
+      {"NULL", ""},
+      {"BULLETIN.ASC", ""},
+      {"text/SALVO.SCR", ""},  // a file of the same name in another folder
+      {"SALVO.1", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string why = BulletinPathRefusal(c.path, 8, "OTHER.CFG");
+    if (*c.names == 0) {
+      EXPECT_EQ(why, "");
+    } else {
+      EXPECT_EQ(why, "The bulletin path of SALVO.CFG line 8, " + c.path + ", is " + c.names +
+                         ": give the bulletin a file of its own");
+    }
+  }
+}
+
+// Eight processes appending at once: every result is there, whole, once,
+// each followed by its "-----" (the end is taken under the lock, never by
+// O_APPEND, which several NFS clients tear).
+TEST_F(BulletinTest, AppendsFromManyProcessesAtOnceAllStayWhole) {
+  const int kWriters = 8, kEach = 50;
+  std::vector<pid_t> pids;
+  for (int w = 0; w < kWriters; ++w) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      for (int i = 0; i < kEach; ++i) {
+        const std::string line = "W" + std::to_string(w) + "N" + std::to_string(i) +
+                                 " sank all of LOSER's Broadsides on 03-07-2026";
+        if (AppendScore(line) != kOk) _exit(1);
+      }
+      _exit(0);
+    }
+    pids.push_back(pid);
+  }
+  for (pid_t pid : pids) {
+    int st = 0;
+    waitpid(pid, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  }
+  std::vector<std::string> lines = th::Lines(th::ReadFile(Path(kScoreFile)));
+  ASSERT_EQ(lines.size(), static_cast<size_t>(2 * kWriters * kEach));
+  std::set<std::string> results;
+  for (size_t i = 0; i < lines.size(); i += 2) {
+    EXPECT_EQ(lines[i + 1], "-----") << i;
+    results.insert(lines[i]);
+  }
+  EXPECT_EQ(results.size(), static_cast<size_t>(kWriters * kEach));
+}
+
 }  // namespace
+

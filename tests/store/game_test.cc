@@ -135,6 +135,52 @@ class GameFile : public InTempDir {
   void WriteRecordFile(const GameRecord& g) { th::WriteFile(Path("SALVO.001"), Encoded(g)); }
 };
 
+// The owed result a record carries in Spare3/Spare4 gives back the score
+// line of its outcome and day; anything else owes nothing.
+TEST(GameRecord, OwedResultLine) {
+  const env::LocalTime day{2026, 3, 7, 14, 5, 9};
+  struct Case {
+    Outcome outcome;
+    int16_t status;
+    const char* player2;
+    const char* line;
+  } cases[] = {
+      {Outcome::OneSankTwo, 4, "BOB", "ALICE sank all of BOB's Broadsides on 03-07-2026"},
+      {Outcome::TwoSankOne, 4, "BOB", "BOB sank all of ALICE's Broadsides on 03-07-2026"},
+      {Outcome::OneByDefault, 4, "BOB", "ALICE won the game Vs. BOB by default on 03-07-2026"},
+      {Outcome::TwoByDefault, 4, "BOB", "BOB won the game Vs. ALICE by default on 03-07-2026"},
+      {Outcome::None, 4, "BOB", ""},
+      {Outcome::OneSankTwo, 1, "BOB", ""},  // not finished: a damaged mark
+      {Outcome::TwoByDefault, 4, "**", ""},  // nobody joined: no result
+  };
+  for (const Case& c : cases) {
+    GameRecord g;
+    g.Player1Name = "ALICE";
+    g.Player2Name = c.player2;
+    g.GameStatus = c.status;
+    OweResult(g, c.outcome, day);
+    EXPECT_EQ(OwedResultLine(g), c.line) << static_cast<int>(c.outcome) << " " << c.status;
+    // Stored and read back, as every later program sees it.
+    unsigned char buf[kRecordLength];
+    EncodeRecord(g, buf);
+    GameRecord back;
+    DecodeRecord(buf, &back);
+    EXPECT_EQ(OwedResultLine(back), c.line);
+    ClearOwedResult(g);
+    EXPECT_EQ(OwedResultLine(g), "");
+    EXPECT_EQ(g.Spare3 | g.Spare4, 0);
+  }
+  // A day far on (read unsigned) and a damaged day.
+  GameRecord g;
+  g.Player1Name = "ALICE";
+  g.Player2Name = "BOB";
+  g.GameStatus = 4;
+  OweResult(g, Outcome::OneSankTwo, env::LocalTime{2099, 12, 31, 0, 0, 0});
+  EXPECT_EQ(OwedResultLine(g), "ALICE sank all of BOB's Broadsides on 12-31-2099");
+  g.Spare4 = 0;
+  EXPECT_EQ(OwedResultLine(g), "");
+}
+
 TEST_F(GameFile, ClearGameKeepsTheFlagAndTheSelection) {
   Game.GameFlag = "N";
   Game.GameNumber = 7;

@@ -68,6 +68,17 @@ inline Files Snapshot(const std::string& dir, const std::vector<std::string>& sk
   return files;
 }
 
+// True when `now` is the record `after` saved still owing its result: the
+// same bytes once the owed mark is taken off.
+inline bool OwesResultOf(const std::string& now, const std::string& after) {
+  if (now.size() != static_cast<size_t>(kRecordLength)) return false;
+  GameRecord g;
+  DecodeRecord(reinterpret_cast<const unsigned char*>(now.data()), &g);
+  if (OwedResultLine(g).empty()) return false;
+  ClearOwedResult(g);
+  return RecordBytes(g) == after;
+}
+
 // Index images compared without the Tag of each entry (drawn at random by
 // the door and the maintenance run).
 inline std::string WithoutTags(const std::string& index) {

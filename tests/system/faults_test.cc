@@ -42,6 +42,7 @@ struct Case {
   std::string keys;    // after log-on
   // Rewritten whole on every run: may be left as a prefix of their new text.
   std::set<std::string> rewritten;
+  std::string result = "";  // the score line the visit adds
 };
 
 void Config(const std::string& dir, const std::string& ascii = "NULL", const std::string& ansi = "NULL") {
@@ -74,7 +75,7 @@ std::vector<Case> Cases() {
                      th::WriteFile(dir + "/SALVO.NDX", fault_fixture::EntryFor(g, "PL1"));
                      th::WriteFile(dir + "/SALVO.SCR", kScores);
                    },
-                   "ALICE", "M\r1\r6e\r\r\r", {}});
+                   "ALICE", "M\r1\r6e\r\r\r", {}, "ALICE sank all of BOB's Broadsides on 03-07-2026"});
   // Q: both bulletins with the hall of fame.
   cases.push_back({"Quit", false,
                    [](const std::string& dir) {
@@ -87,7 +88,7 @@ std::vector<Case> Cases() {
                      th::WriteFile(dir + "/BULL.ASC", "yesterday's ASCII bulletin\r\n");
                      th::WriteFile(dir + "/BULL.ANS", "yesterday's ANSI bulletin\r\n");
                    },
-                   "ALICE", "Q\r", {"BULL.ASC", "BULL.ANS"}});
+                   "ALICE", "Q\r", {}});
   // B: a new game's save.
   cases.push_back({"NewGame", false,
                    [](const std::string& dir) {
@@ -218,8 +219,8 @@ void ExpectUnlocked(const std::string& dir, const Files& now, const std::string&
   }
 }
 
-// Door runs: every file byte-for-byte as before or as after (a bulletin may
-// also be cut short: it is rewritten whole by the next Q or maintenance).
+// Door runs: every file byte-for-byte as before or as after (bulletins too:
+// they are replaced whole).
 void ExpectBeforeOrAfter(const Case& c, const Files& before, const Files& after, const Files& now,
                          const std::string& where) {
   std::set<std::string> names;
@@ -234,7 +235,11 @@ void ExpectBeforeOrAfter(const Case& c, const Files& before, const Files& after,
     // A new game's file created and not yet written holds no game: it is
     // listed nowhere, and the next new game's save takes its place.
     bool no_game = name.rfind("SALVO.0", 0) == 0 && b == before.end() && n != now.end() && n->second.empty();
-    EXPECT_TRUE(is_before || is_after || cut || no_game)
+    // A finished game saved still owing its result (the append failed): the
+    // next visit or maintenance run gives the result (checked there).
+    bool owed = name.rfind("SALVO.0", 0) == 0 && n != now.end() && a != after.end() &&
+                fault_fixture::OwesResultOf(n->second, a->second);
+    EXPECT_TRUE(is_before || is_after || cut || no_game || owed)
         << where << ": " << name << " is in neither state ("
         << (n == now.end() ? std::string("missing") : std::to_string(n->second.size()) + " bytes") << ")";
     if (n != now.end() && name == kIndexFile) {
@@ -246,8 +251,8 @@ void ExpectBeforeOrAfter(const Case& c, const Files& before, const Files& after,
 // Maintenance runs: the steps done stay done, so the folder may be between
 // the two states as a whole; but every game file holds a whole record of
 // the games from before, none twice, every game the run keeps is there, the
-// index and bulletins are as before, as after or cut short in their rewrite,
-// and the score file is untouched.
+// index and bulletins are as before or as after, never cut short, and the
+// score file is untouched.
 void ExpectNothingLost(const Files& before, const Files& after, const Files& now,
                        const std::string& where) {
   std::multiset<std::string> had, kept, has;
@@ -270,8 +275,8 @@ void ExpectNothingLost(const Files& before, const Files& after, const Files& now
     std::string got = name == kIndexFile ? fault_fixture::WithoutTags(n->second) : n->second;
     std::string was = name == kIndexFile ? fault_fixture::WithoutTags(b->second) : b->second;
     std::string will = name == kIndexFile ? fault_fixture::WithoutTags(a->second) : a->second;
-    bool cut = name != "SALVO.SCR" && will.compare(0, got.size(), got) == 0;
-    EXPECT_TRUE(got == was || got == will || cut) << where << ": " << name << " is in neither state";
+    // Each is replaced whole (written aside and renamed) or left alone.
+    EXPECT_TRUE(got == was || got == will) << where << ": " << name << " is in neither state";
   }
 }
 
@@ -404,6 +409,17 @@ TEST_P(InjectedFailure, EveryFileOperation) {
       EXPECT_EQ(fault_fixture::WithoutTags(index.substr(index.size() - kIndexEntryLength)),
                 fault_fixture::WithoutTags(fault_fixture::EntryBytes("ALICE", "**", "---")))
           << w;
+      // A game that is over has its one result by now, whatever failed.
+      if (!c.result.empty()) {
+        GameRecord g;
+        const std::string game = th::ReadFile(dir / "SALVO.001");
+        ASSERT_EQ(game.size(), static_cast<size_t>(kRecordLength)) << w;
+        DecodeRecord(reinterpret_cast<const unsigned char*>(game.data()), &g);
+        const std::string scores = th::ReadFile(dir / "SALVO.SCR");
+        const std::string want = g.GameOver == 1 ? kScores + c.result + "\r\n-----\r\n" : kScores;
+        EXPECT_EQ(scores, want) << w;
+        EXPECT_EQ(OwedResultLine(g), "") << w;
+      }
     } else {
       // The next run finishes the work: the folder as after a clean run.
       Outcome n = RunCase(c, dir.path(), 0, 0);

@@ -28,6 +28,7 @@
 #include "store/gameindex.h"
 #include "tests/support/harness.h"
 #include "tests/system/checker.h"
+#include "tests/system/fault_fixture.h"
 
 extern char** environ;
 
@@ -339,7 +340,6 @@ class Kill : public testing::TestWithParam<Case> {
     for (const Files* f : all)
       for (auto& [n, b] : *f) names.insert(n);
     std::string outcome;
-    bool lost_result = false;
     for (const std::string& n : names) {
       auto b = Get(before_, n), a = Get(after_, n), x = Get(now, n);
       if (a == b) {
@@ -353,10 +353,13 @@ class Kill : public testing::TestWithParam<Case> {
       if (!state && !b && x && x->empty() && static_cast<long>(Get(now, kIndexFile).value_or("").size()) <
                                                   std::atoi(n.c_str() + 6) * kIndexEntryLength)
         state = "made empty";
+      // A finished game saved still owing its result, the door gone before
+      // the score file had it or before the mark was cleared: the next visit
+      // to the game gives the result (the checker below sees it there once).
+      if (!state && x && a && fault_fixture::OwesResultOf(*x, *a)) state = "after, owing its result";
       EXPECT_NE(state, nullptr) << kill << ": " << n << " is " << Describe(x) << ", before " << Describe(b)
                                 << ", after " << Describe(a);
       outcome += n + " " + (state ? state : "BROKEN") + ", ";
-      if (n == "SALVO.SCR" && x == b && Get(now, "SALVO.001") == Get(after_, "SALVO.001")) lost_result = true;
     }
     for (auto& [n, bytes] : now) EXPECT_TRUE(Unlocked(dir_ / n)) << kill << ": a lock is left on " << n;
 
@@ -366,17 +369,9 @@ class Kill : public testing::TestWithParam<Case> {
     EXPECT_LT(Now() - t0, 3.0) << kill << ": the next caller waited";
     EXPECT_EQ(r.status, 0) << kill << ":\n" << r.out;
     EXPECT_NE(r.out.find(c.next_sees), std::string::npos) << kill << ":\n" << r.out;
+    // Never a result lost nor written twice, wherever the door died.
     chk::Report rep = Check();
-    if (lost_result) {
-      // The record was saved and the door died before the result line
-      // followed it: the one loss a kill can cause (the two writes go to
-      // two files; the record goes first so that a game is never won twice).
-      outcome += "result lost, ";
-      EXPECT_TRUE(rep.problems.size() == 1 && rep.problems[0].find(" result(s) ") != std::string::npos)
-          << kill << ":\n" << rep.Text();
-    } else {
-      EXPECT_TRUE(rep.ok()) << kill << " (" << outcome << "), after the next caller:\n" << rep.Text();
-    }
+    EXPECT_TRUE(rep.ok()) << kill << " (" << outcome << "), after the next caller:\n" << rep.Text();
     ++outcomes_[outcome.empty() ? "nothing written" : outcome.substr(0, outcome.size() - 2)];
     Restore(dir_.path(), before_);
   }
