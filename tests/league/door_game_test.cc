@@ -57,3 +57,24 @@ TEST_F(LeagueThroughTheDoor, AnnBeginsOnHerBoardBobJoinsAndWinsFromHis) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LeagueThroughTheDoor, OfTwoCallersJoiningAtOnceTheLaterIsToldAtHisNextVisit) {
+  Visit(a_, "ANN", "B\rO\r" + games::kFleetKeys + "\rG\r");
+  Settle();
+  // BOB on his board and HAL on the hub join before either join has reached
+  // ANN's board, the game's home.
+  Visit(b_, "BOB", "J\r\r" + games::kFleetKeys + "\r\rG\r");
+  Visit(hub_, "HAL", "J\r\r" + games::kFleetKeys + "\r\rG\r");
+  Settle();
+  ExpectAgreement();
+  const std::string bob = Visit(b_, "BOB", "G\r"), hal = Visit(hub_, "HAL", "G\r");
+  const std::string told = "another player took the seat first; your fleet was not placed";
+  EXPECT_NE((bob + hal).find(told), std::string::npos) << bob << hal;
+  EXPECT_TRUE((bob.find(told) == std::string::npos) != (hal.find(told) == std::string::npos));
+  // Told once; the winner of the race has his move to wait for.
+  EXPECT_EQ((Visit(b_, "BOB", "G\r") + Visit(hub_, "HAL", "G\r")).find(told), std::string::npos);
+}
+
+}  // namespace
