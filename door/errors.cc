@@ -1,7 +1,10 @@
 // The door's run-time error handler.
 //
 // A game file held by another node is expected (errors 63 and 70 once a game
-// file has been opened, ErrorMarker 70): wait and try again, up to 50 times.
+// file has been opened, ErrorMarker 70): wait and try again, up to 50 times,
+// a mark on the caller's screen per retry of a lock; a lock still held after
+// them goes back (kErrLocked) to the code that asked for it, which tells the
+// caller to try later (session/session.h, LockWaitDone).
 // A missing file goes back to the code that opened it, which tests the
 // number its operation returns (the handler raises Rt.FileNotFound as the
 // error rules name it). Everything else is reported to the caller in three
@@ -17,6 +20,7 @@
 #include <string>
 
 #include "door/doorio/doorio.h"
+#include "session/session.h"
 
 namespace {
 
@@ -88,10 +92,18 @@ ErrAction DoorErrorHandler(int err, int line) {
     case kErrLocked:
       // (RetryCount >= 0 is reserved: it is -1 only on the way out after a
       // fatal error, when no file operation follows.)
-      if (Door.ErrorMarker == 70 && Door.RetryCount >= 0 && Door.RetryCount < 50) {
-        ++Door.RetryCount;
-        DoorDelay();
-        return ErrAction::Retry;
+      if (Door.ErrorMarker == 70 && Door.RetryCount >= 0) {
+        if (Door.RetryCount < 50) {
+          // The caller sees that he waits: a mark per retry of a lock.
+          if (err == kErrLocked) LockWaitMark();
+          ++Door.RetryCount;
+          DoorDelay();
+          return ErrAction::Retry;
+        }
+        // A game another node still holds after every retry is the busy
+        // game the retries expect, not a failure of the program: the code
+        // that asked for the lock tells the caller, and the visit goes on.
+        if (err == kErrLocked) return ErrAction::Continue;
       }
       break;
     default:

@@ -23,7 +23,8 @@ NextStep ShowInstructions() {
   while (!env::AtEnd(ins)) {
     std::string line;
     if (Checked([&] { return env::ReadLine(ins, &line); }) != kOk) break;
-    Say(line);
+    // The sysop's own file, shown as he wrote it (his colour codes too).
+    Say(line, kInForce, kAsWritten);
     if (++App.LineCount == 20) {
       DoorMore();
       if (Door.InLine == "N") {

@@ -11,6 +11,7 @@
 #include "scores/scores.h"
 #include "session/league.h"
 #include "session/session.h"
+#include "store/game.h"
 #include "store/gameindex.h"
 #include "text/text.h"
 
@@ -22,6 +23,35 @@ std::string ReadConfigItem() {
   std::string item;
   Checked([&] { return env::ReadItem(Door.Config, &item); });
   return item;
+}
+
+// Start-up refused: the sysop's line on standard error, the caller's on
+// his screen, and the door ends before it has touched a file.
+[[noreturn]] void RefuseStart(const std::string& why) {
+  fprintf(stderr, "salvo: %s\n", why.c_str());
+  fflush(stderr);
+  if (Door.DoorLive == 1) Say(why);
+  Door.ExitCode = kExitStartup;
+  DoorClose();
+}
+
+// The name the caller plays under, settled once for the whole visit: as
+// the records will hold it (cut to their 25 characters, so that the name
+// compared is the name stored), upper case, with no control characters and
+// no blanks at either end. "**" is the records' mark for "no player" and
+// an empty name would be stored as that mark: neither is a name to play
+// under.
+std::string SettleCallerName() {
+  std::string name = Door.LocalLogon == 1 ? Door.SysopFirst + " " + Door.SysopLast : Door.UserName;
+  name = WithoutControls(name);
+  const size_t first = name.find_first_not_of(' ');
+  name.erase(0, first == std::string::npos ? name.size() : first);
+  if (name.size() > static_cast<size_t>(kNameWidth)) name.resize(kNameWidth);
+  DoorTrimRight(name);
+  DoorUpperCase(name);
+  if (name.empty()) RefuseStart("Sorry, the BBS gave no name for you to play under.  Please tell the SysOp!");
+  if (name == "**") RefuseStart("Sorry, \"**\" cannot be a player's name here.  Please tell the SysOp!");
+  return name;
 }
 
 void OpeningScreen() {
@@ -59,22 +89,12 @@ void StartUp() {
   // A bulletin written over a data file would destroy it.
   for (auto [path, line] : {std::pair{&App.AsciiBulletin, 7}, std::pair{&App.AnsiBulletin, 8}}) {
     const std::string why = BulletinPathRefusal(*path, line, "SALVO.CFG");
-    if (why.empty()) continue;
-    // The sysop's line on standard error, the caller's on his screen.
-    fprintf(stderr, "salvo: %s\n", why.c_str());
-    fflush(stderr);
-    if (Door.DoorLive == 1) Say(why);
-    Door.ExitCode = kExitStartup;
-    DoorClose();
+    if (!why.empty()) RefuseStart(why);
   }
 
+  App.CallerName = SettleCallerName();
   if (Door.BBSName.size() > kMaxBBSName) Door.BBSName.resize(kMaxBBSName);
   OpeningScreen();
-
-  std::string name = Door.LocalLogon == 1 ? Door.SysopFirst + " " + Door.SysopLast : Door.UserName;
-  DoorTrimRight(name);
-  DoorUpperCase(name);
-  App.CallerName = name;
 
   OpenDoorLeague();
   App.FromStartup = 1;

@@ -77,12 +77,12 @@ NextStep StatusSearch() {
   SayPart("Searching your present status...");
   ReadIndex();
   // Entries above GameCount keep what they held: the table is never cleared.
-  const std::string& me = App.CallerName;
   std::string list;
   for (int n = 1; n <= Index.MaxGames && n <= kIndexSize; ++n) {
     const IndexEntry& e = Index.Entry[n];
-    if (e.Player1 != me && e.Player2 != me) continue;
-    if ((e.Player1 == me && e.Next == "PL1") || (e.Player1 != me && e.Next == "PL2"))
+    const bool first = IsCaller(e.Player1);
+    if (!first && !IsCaller(e.Player2)) continue;
+    if ((first && e.Next == "PL1") || (!first && e.Next == "PL2"))
       list += " " + std::to_string(n) + ",";
   }
   Blank();
@@ -95,7 +95,7 @@ NextStep StatusSearch() {
     if (Index.Entry[n].Next == "---") list += " " + std::to_string(n) + ",";
   if (!list.empty()) Say("The following games need a Player to get going:" + list + " and that's it.", kWhite);
   Blank();
-  LeagueStatus(me);
+  LeagueStatus(App.CallerName);
   DoorPause();
   return NextStep::MenuScreen;
 }

@@ -37,7 +37,9 @@ void ShowMessageWillBeSeen() {
   Say("Your message will be seen by your opponent when he/she plays next.", kGreen);
 }
 
-// A waiting message of more than two characters is shown once, then gone.
+// A waiting message of more than two characters is shown once, then gone:
+// gone from the disk too before the caller is asked anything, and a reply
+// is on disk before he is told it will be seen.
 void DeliverMessage() {
   std::string& waiting = MessageForCaller();
   if (waiting.size() <= 2) return;
@@ -48,7 +50,8 @@ void DeliverMessage() {
   Say(waiting);
   Say(rule);
   waiting = kNoMessage;
-  Game.GameChanged = 1;
+  NoteChange();
+  SaveTurn();
 
   char answer = FirstUpper(Ask("Would you like to reply to this now (Y/n) ? ", kCyan));
   if (answer != '\0' && answer != 'Y') return;
@@ -56,18 +59,24 @@ void DeliverMessage() {
   Say("This will be a Private one-line message for " + OpponentName(), kBlue);
   std::string reply = ReadMessageLine();
   // An empty reply keeps whatever the caller left before.
-  if (!reply.empty()) MessageForOpponent() = reply;
+  if (!reply.empty()) {
+    MessageForOpponent() = reply;
+    NoteChange();
+    SaveTurn();
+  }
   ShowMessageWillBeSeen();
   DoorPause();
 }
 
-// L: an empty line takes back a message left earlier.
+// L: an empty line takes back a message left earlier. Saved before the
+// caller is told it will be seen.
 void LeaveMessage() {
   Blank();
   SayPieces({{"This will be a Private one-line message for ", kBlue}, {OpponentName(), kGreen}});
   std::string message = ReadMessageLine();
   MessageForOpponent() = message.empty() ? kNoMessage : message;
-  Game.GameChanged = 1;
+  NoteChange();
+  SaveTurn();
   ShowMessageWillBeSeen();
 }
 
@@ -91,8 +100,8 @@ void ShowGuesses() {
 bool TakeSeat() {
   int seat = 0;
   if (LeagueGameChosen()) seat = Game.PlayerNumber;  // found by the load: a name and this board
-  else if (App.CallerName == Game.Player1Name) seat = 1;
-  else if (App.CallerName == Game.Player2Name) seat = 2;
+  else if (IsCaller(Game.Player1Name)) seat = 1;
+  else if (IsCaller(Game.Player2Name)) seat = 2;
   if (seat == 0) {
     Say("You are not a player in this game!", kRed, kBell);
     CloseGameFile();
@@ -127,7 +136,7 @@ bool MyTurn() {
 NextStep MakeMove() {
   if (!ChooseGame()) return NextStep::MenuScreen;
   SayPart("Loading Game information .");
-  if (!OpenAndLoadGame(GameOpen::ForTurn)) return NextStep::MenuScreen;
+  if (OpenAndLoadGame(GameOpen::ForTurn) != GameLoad::Loaded) return NextStep::MenuScreen;
   // A result left owed by a visit that was cut off is given now.
   if (Game.GameOver == 1) SettleResult(false);
   if (!TakeSeat()) return NextStep::CommandPrompt;

@@ -20,9 +20,14 @@ void ShowBoard();
 
 // The open-and-load step of join, move and view: ClearGame, ErrorMarker 70
 // (a game another node holds is retried from now on, for the rest of the
-// visit), open Game.GameNumber's existing file, LoadGame. A missing file, or one shorter than one record, shows
-// "Sorry, that game's file is missing or damaged.  Please tell the Sysop!"
-// on a line of its own (the loading text before it is ended first), pauses,
-// and returns false with the file closed and the game cleared; nothing is
-// created or written.
-bool OpenAndLoadGame(GameOpen how);
+// visit), open Game.GameNumber's existing file, LoadGame.
+//   Loaded   the game is in memory, its file open (and locked as `how` says)
+//   Damaged  a missing file, or one shorter than one record: "Sorry, that
+//            game's file is missing or damaged.  Please tell the Sysop!" on
+//            a line of its own, then the pause
+//   Busy     another node held it through every retry: the caller was
+//            shown the wait and told to try later (session/session.h)
+// Every way but Loaded leaves the file closed and the game cleared, and
+// creates or writes nothing.
+enum class GameLoad { Loaded, Damaged, Busy };
+GameLoad OpenAndLoadGame(GameOpen how);

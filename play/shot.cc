@@ -6,6 +6,7 @@
 #include "door/doorio/doorio.h"
 #include "door/doorio/screen.h"
 #include "platform/env.h"
+#include "play/board.h"
 #include "play/play.h"
 #include "play/turn.h"
 #include "session/league.h"
@@ -29,40 +30,43 @@ void CountShot() {
   if (!LeagueGameChosen()) Index.Entry[Game.GameNumber].Guesses = " " + std::to_string(Game.GuessCount);
   DoorGetTime();
   Game.LastPlayed = LastPlayedText(env::DateText(), Door.TimeNow);
-  Game.GameChanged = 1;
+  NoteChange();
 }
 
 // Marks the game over, owing the result of `outcome` (none for a game
-// nobody joined), and leaves it through the one leave path, which saves the
-// record before the result goes to the score file.
+// nobody joined); `next` is its index entry's end.
 void EndGame(const std::string& next, Outcome outcome) {
   Game.GameOver = 1;
   Game.GameStatus = 4;
-  Game.GameChanged = 1;
+  NoteChange();
   // A league game has no index entry, and its result goes to the league.
   if (!LeagueGameChosen()) {
     if (outcome != Outcome::None) OweResult(Game, outcome, env::Now());
     Index.Entry[Game.GameNumber].Next = next;
   }
-  LeaveGame();
 }
 
-// The caller has just hit the last hole of his opponent's fleet. The
-// result reaches the score file only with the save, after the pauses: a
-// caller cut off while he looks at the boards leaves no result behind for a
-// game that is still open on disk (and could be won a second time).
+// The caller has just hit the last hole of his opponent's fleet. The game
+// is over on disk, its result in the score file and its entry in the index
+// before he is told: hanging up at the boards cannot undo a win. The
+// record stored is the final view's, with the misses merged into the
+// fleets.
 void WinGame() {
-  Game.GameOver = 1;
-  const std::string loser = OpponentName();
-  SayPieces({{"Congratulations!  You just sunk all of ", kRed}, {loser, kCyan}, {"'s broadsides !"}});
+  EndGame(Game.PlayerNumber == 1 ? "W-1" : "W-2",
+          Game.PlayerNumber == 1 ? Outcome::OneSankTwo : Outcome::TwoSankOne);
+  MergeFinalView();
+  SaveTurn(/*just_finished=*/true);
+}
+
+// What the winner is shown once his win is saved.
+void ShowWin() {
+  SayPieces({{"Congratulations!  You just sunk all of ", kRed}, {OpponentName(), kCyan}, {"'s broadsides !"}});
   DoorPause();
-  // With the game over this shows both fleets with every hit and miss, and
-  // merges the misses into the fleets that the save below stores.
+  // With the game over this shows both fleets with every hit and miss.
   ShowBoard();
   Say("This is how the ships were placed in the game", kWhite);
   DoorPause();
-  EndGame(Game.PlayerNumber == 1 ? "W-1" : "W-2",
-          Game.PlayerNumber == 1 ? Outcome::OneSankTwo : Outcome::TwoSankOne);
+  LeaveGame();
   Blank();
 }
 
@@ -79,25 +83,31 @@ ShotResult ResolveShot(const std::string& line) {
     ShowAlarm("You've already called that one silly!", kWhite);
     return ShotResult::OptionPrompt;
   }
+  // Each shot is on disk before its result is shown: a caller who hangs up
+  // on a miss still has missed, and his turn has passed.
   Board& target = OpponentFleet();
   CountShot();
   if (target[row][col] == 0) {
-    Blank();
-    Say("I'm sorry but you Missed that one, " + Door.UserFirst + "!", kCyan);
     shots[row][col] = kMiss;
     Game.ShowShots[row][col] = kMiss;
     // The turn passes.
     Game.GameStatus = Game.GameStatus == 1 ? 2 : 1;
+    SaveTurn();
+    Blank();
+    Say("I'm sorry but you Missed that one, " + Door.UserFirst + "!", kCyan);
     return ShotResult::OptionPrompt;
   }
-  Blank();
-  SayPieces({{"Bulls-eye!  ", kRed, kBell | kBlink}, {"You just got a hit, " + Door.UserFirst + "!", kRed}});
   shots[row][col] = kHit;
   Game.ShowShots[row][col] = kHit;
   target[row][col] = kHit;
   --OpponentHolesLeft();
-  if (Game.HolesLeft1 == 0 || Game.HolesLeft2 == 0) {
-    WinGame();
+  const bool won = Game.HolesLeft1 == 0 || Game.HolesLeft2 == 0;
+  if (won) WinGame();
+  else SaveTurn();
+  Blank();
+  SayPieces({{"Bulls-eye!  ", kRed, kBell | kBlink}, {"You just got a hit, " + Door.UserFirst + "!", kRed}});
+  if (won) {
+    ShowWin();
     return ShotResult::GameEnded;
   }
   Say("Since you just got a hit you get another guess!", kMagenta);
@@ -121,5 +131,6 @@ bool GiveUp() {
   Outcome outcome = Outcome::None;
   if (OpponentName() != "**") outcome = Game.PlayerNumber == 1 ? Outcome::TwoByDefault : Outcome::OneByDefault;
   EndGame("DEL", outcome);
+  LeaveGame(/*just_finished=*/true);
   return true;
 }

@@ -47,34 +47,42 @@ static bool EntryFollowsRecord() {
          e.Guesses != before.Guesses;
 }
 
+void NoteChange() {
+  Game.GameChanged = 1;
+  Game.Unsaved = 1;
+}
+
 // The record goes first, finished and owing its result, then its index
 // entry, then the result: a game that is over on disk can never be
 // finished a second time, and a result that did not make it (a full disk,
 // a dropped door) is still owed by the record, to be given by the next
 // visit or the maintenance run. So each finished game gets its one result.
-void LeaveGame() {
-  // A league game's result goes to the league's hall of fame with its
-  // events; it has no index entry and no line in this board's score file.
+void SaveTurn(bool just_finished) {
+  // A league game goes to the league as its events: it has no index entry,
+  // and its result goes to the league's hall of fame, not the score file.
   if (LeagueGameChosen()) {
-    if (Game.GameChanged == 1) {
+    if (!SaveLeagueTurn()) {
       Blank();
-      SayPart("Saving your game information .");
-      if (!SaveLeagueTurn()) {
-        Blank();
-        Say("Sorry, that league game changed meanwhile: part of your turn was not taken.", kRed);
-      }
+      Say("Sorry, that league game changed meanwhile: part of your turn was not taken.", kRed);
     }
-    CloseGameFile();
+    Game.Unsaved = 0;
     return;
   }
+  SaveGame();
+  EntryFollowsRecord();
+  WriteIndexEntry();
+  Game.Unsaved = 0;
+  SettleResult(just_finished);
+}
+
+void LeaveGame(bool just_finished) {
   if (Game.GameChanged == 1) {
     Blank();
     SayPart("Saving your game information .");
-    SaveGame();
-    EntryFollowsRecord();
-    WriteIndexEntry();
-    SettleResult(true);
-  } else if (EntryFollowsRecord()) {
+  }
+  if (Game.Unsaved == 1) {
+    SaveTurn(just_finished);
+  } else if (!LeagueGameChosen() && EntryFollowsRecord()) {
     WriteIndexEntry();
   }
   CloseGameFile();

@@ -23,11 +23,24 @@ ShotResult ResolveShot(const std::string& line);
 // back to the option prompt. True: the game is given up, saved and closed.
 bool GiveUp();
 
-// The leave step: when the game changed, "Saving your game information .",
-// the record (a finished game owing its result, store/game.h), the index
-// entry, then the result into the score file and the record again without
-// the mark (SettleResult); the game file is closed in every case.
-void LeaveGame();
+// A change to the game in memory: it is to be saved (Unsaved) and the
+// leave step says so (GameChanged).
+void NoteChange();
+
+// Puts the game as it stands in memory on disk, silently: the record (a
+// finished game owing its result, store/game.h), the index entry the record
+// calls for, then an owed result into the score file and the record again
+// without the mark (SettleResult). Every resolved shot, a message left and
+// a waiting message once shown are saved so before the caller sees what
+// follows, so that a caller who hangs up can never take back what he has
+// been shown. `just_finished`: this save finishes the game (see
+// SettleResult).
+void SaveTurn(bool just_finished = false);
+
+// The leave step: when the game changed this turn, "Saving your game
+// information ." and whatever is not yet saved (SaveTurn with
+// `just_finished`); the game file is closed in every case.
+void LeaveGame(bool just_finished = false);
 // The result the current game owes (none: nothing to do) goes to the score
 // file and the game is saved without the mark. `just_finished`: ended in
 // this visit, so not there yet; otherwise a result left owed by a visit

@@ -47,15 +47,18 @@ void ListPlayers() {
 // Shots into player one's waters on the left, into player two's on the
 // right; a finished game shows both fleets instead (the board display's
 // final view, which changes the record in memory only).
-void ShowGame() {
+// False when the game is busy on another node: back to the menu.
+bool ShowGame() {
   Blank();
   SayPart("Loading Game information .", kGreen);
-  if (!OpenAndLoadGame(GameOpen::ForView)) return;
+  const GameLoad loaded = OpenAndLoadGame(GameOpen::ForView);
+  if (loaded != GameLoad::Loaded) return loaded != GameLoad::Busy;
   CloseGameFile();
   CopyBoard(Game.Shots2, Game.ShowFleet);
   CopyBoard(Game.Shots1, Game.ShowShots);
   Game.ShowBoth = 1;
   ShowBoard();
+  return true;
 }
 
 }  // namespace
@@ -76,6 +79,6 @@ NextStep ViewGame() {
       continue;
     }
     Game.GameNumber = static_cast<int16_t>(number);
-    ShowGame();
+    if (!ShowGame()) return NextStep::MenuScreen;
   }
 }

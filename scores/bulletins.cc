@@ -92,15 +92,18 @@ void StatusSection(std::string& text, BulletinStyle style, const Stamp& now,
   long n = 0;
   for (const GameRow& row : rows) {
     ++n;
-    const std::string& second = row.Player2 == "**" ? std::string(kDare) : row.Player2;
+    // The index is outside text: a crafted entry must not put terminal codes
+    // into a bulletin the BBS shows its callers.
+    const std::string first = WithoutControls(row.Player1);
+    const std::string second = row.Player2 == "**" ? std::string(kDare) : WithoutControls(row.Player2);
     if (ansi) text += kWhiteBold;
     text += RightAligned(n, 3) + " ";
     if (ansi) text += kGreenBold;
-    text += row.Player1 + Blanks(29 - static_cast<long>(row.Player1.size()));
+    text += first + Blanks(29 - static_cast<long>(first.size()));
     if (ansi) text += kYellowBold;
     text += second + Blanks(29 - static_cast<long>(second.size()));
     if (ansi) text += kMagentaBold;
-    text += row.Next + Blanks(4) + RightAligned(LeadingDigits(row.Guesses), 4) + "\r\n";
+    text += WithoutControls(row.Next) + Blanks(4) + RightAligned(LeadingDigits(row.Guesses), 4) + "\r\n";
     if (mark != nullptr) mark();
   }
 

@@ -47,13 +47,15 @@ bool LeagueNumberKnown(int number);
 // sets Game.PlayerNumber to the caller's seat (a name and a board; 0 when
 // he has none). For a turn or a join, Game.File holds the game's turn lock
 // until CloseGameFile, so no other node plays it meanwhile (a lock another
-// node holds goes to the handler, as a game file's does). False, with
-// nothing loaded, when the game is no longer there.
-bool LoadLeagueGame(bool for_turn);
-// Sends to the league what the caller did since the load: his join, the
-// message he read, his shots, his give-up, his message. False when the
-// game had changed meanwhile and some of it was not taken (the caller is
-// told by the caller of this).
+// node holds goes to the handler, as a game file's does). kOk when loaded;
+// kErrLocked when another node kept the turn lock through the handler's
+// retries; kErrNotFound when the game is no longer there. Otherwise Game
+// is left cleared.
+int LoadLeagueGame(bool for_turn);
+// Sends to the league what the caller did since the load or the last save:
+// his join, the message he read, his shots, his give-up, his message. False
+// when the game had changed meanwhile and some of it was not taken (the
+// caller is told by the caller of this).
 bool SaveLeagueTurn();
 // Begins a league game with the caller as player one and Game.Fleet1 as
 // his fleet. False when it could not be written.

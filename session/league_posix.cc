@@ -89,33 +89,33 @@ bool LeagueNumberKnown(int number) {
          number - kFirstLeagueNumber < static_cast<int>(DoorLeague.Numbered.size());
 }
 
-bool LoadLeagueGame(bool for_turn) {
+int LoadLeagueGame(bool for_turn) {
   ClearGame();
-  if (!LeagueNumberKnown(Game.GameNumber)) return false;
+  if (!LeagueNumberKnown(Game.GameNumber)) return kErrNotFound;
   const league::GameId id = DoorLeague.Numbered[static_cast<size_t>(Game.GameNumber - kFirstLeagueNumber)];
   const std::string stem = std::string(league::kLeagueFolder) + "/" + league::GameStem(id);
+  if (!env::Exists(stem + ".GAM")) return kErrNotFound;
   if (for_turn) {
     int rc = Checked([&] {
       return env::Open(Game.File, stem + ".TRN", env::Access::ReadWrite, env::Lock::Exclusive,
                        env::Create::IfMissing);
     });
-    if (rc != kOk) return false;
+    if (rc != kOk) return rc;
   }
-  // The record as this board shows it, read after the turn lock is held:
+  // The record as this board shows it, read once the turn lock is held:
   // another node's turn in this game has been saved by then.
   env::File f;
   unsigned char buf[kRecordLength];
   size_t got = 0;
-  if (!env::Exists(stem + ".GAM") ||
-      Checked([&] { return env::Open(f, stem + ".GAM", env::Access::Read, env::Lock::None, env::Create::No); }) != kOk) {
-    CloseGameFile();
-    return false;
+  int rc = Checked([&] { return env::Open(f, stem + ".GAM", env::Access::Read, env::Lock::None, env::Create::No); });
+  if (rc == kOk) {
+    Checked([&] { return env::ReadAt(f, 0, buf, kRecordLength, &got); });
+    Checked([&] { return env::Close(f); });
   }
-  Checked([&] { return env::ReadAt(f, 0, buf, kRecordLength, &got); });
-  Checked([&] { return env::Close(f); });
-  if (got != static_cast<size_t>(kRecordLength)) {
+  if (rc != kOk || got != static_cast<size_t>(kRecordLength)) {
     CloseGameFile();
-    return false;
+    ClearGame();
+    return kErrNotFound;
   }
   DecodeRecord(buf, &Game);
   DoorLeague.Before = Game;
@@ -130,7 +130,7 @@ bool LoadLeagueGame(bool for_turn) {
       else if (Game.Player2Name == App.CallerName && !e.Short2.empty() && e.Board2 == self) Game.PlayerNumber = 2;
     }
   }
-  return true;
+  return kOk;
 }
 
 bool SaveLeagueTurn() {
@@ -171,6 +171,8 @@ bool SaveLeagueTurn() {
     message.Text = sent == "**" ? "" : sent;
     events.push_back(message);
   }
+  // What is sent is not sent again by the next save of the same turn.
+  DoorLeague.Before = Game;
   if (events.empty()) return true;
   size_t taken = 0;
   int rc = league::Act(DoorLeague.Cfg, DoorLeague.Loaded, events, &taken);

@@ -7,15 +7,40 @@
 #include <string>
 
 struct DoorState {
-  std::string CallerName;     // playing name: upper case, no trailing blanks
+  // Playing name, settled once at start-up: upper case, at most the 25
+  // characters a record holds, no control characters, no blanks at either
+  // end, never empty and never "**".
+  std::string CallerName;
   std::string AsciiBulletin;  // configuration line 7, "NULL" = not written
   std::string AnsiBulletin;   // configuration line 8
   int ExpertMode = 0;         // 1 = short command line instead of the menu
   int FromStartup = 0;        // 1 while the status search ends start-up
   int LineCount = 0;          // lines shown since the last page break
+  // A wait for a lock another node holds: what is waited for ("That game",
+  // "The game list"), and the marks shown on the wait's line so far.
+  std::string WaitingFor = "That game";
+  int WaitMarks = 0;
 };
 extern DoorState App;
+
+// The wait for a lock another node holds, as the caller sees it. Around an
+// operation that may find one held:
+//   AwaitLock("That game");  rc = <open with the lock>;  if (LockWaitDone(rc) != kOk) ...
+// The first time the lock is found held, a line of its own says that
+// `what` is in use on another node and that the door waits; each retry
+// adds a mark to it (LockWaitMark, called by the door's error handler
+// before each retry). LockWaitDone ends that line; when the retries were
+// used up (rc kErrLocked) it says in one line that `what` is still in use
+// and to try later, and pauses. It returns rc.
+void AwaitLock(const std::string& what);
+void LockWaitMark();
+int LockWaitDone(int rc);
 
 // Where a command sends the caller back: the menu screen drawn anew, or the
 // command prompt alone.
 enum class NextStep { MenuScreen, CommandPrompt };
+
+// True when a player name read from a record or the index is the caller's.
+// "**" (no player) and "" never are, whatever the caller is called: every
+// seat check goes through here.
+bool IsCaller(const std::string& stored_name);

@@ -14,7 +14,7 @@
 namespace {
 
 bool Joinable(const IndexEntry& e) {
-  return e.Next == "---" && e.Player1 != App.CallerName && e.Player2 != App.CallerName;
+  return e.Next == "---" && !IsCaller(e.Player1) && !IsCaller(e.Player2);
 }
 
 }  // namespace
@@ -50,13 +50,13 @@ NextStep JoinGame() {
 
   Blank();
   SayPart("Loading Game information .", kGreen);
-  if (!OpenAndLoadGame(GameOpen::ForTurn)) return NextStep::MenuScreen;
+  if (OpenAndLoadGame(GameOpen::ForTurn) != GameLoad::Loaded) return NextStep::MenuScreen;
   // The offer came from the index as last read: another node may have
   // joined this game since, or a maintenance run may have given its number
   // to another game, perhaps the caller's own. Its record, now held
   // locked, decides.
   // (In a league game the same name on another board is another player.)
-  const bool own = LeagueGameChosen() ? Game.PlayerNumber == 1 : Game.Player1Name == App.CallerName;
+  const bool own = LeagueGameChosen() ? Game.PlayerNumber == 1 : IsCaller(Game.Player1Name);
   if (Game.GameStatus != 0 || Game.Player2Name != "**" || own) {
     Blank();
     Say("Sorry, somebody is already in that game.  Try again later!", kInForce, kBell);

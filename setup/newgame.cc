@@ -51,9 +51,11 @@ bool PlaceOneShip(int holes) {
   for (;;) {
     ClearShip(holes);
     ShowBoard();
-    Say(std::string("Enter ") + ShipName(holes));
     int row = 0, col = 0;
+    // A location that is no co-ordinate gets the hint, then the ship's
+    // name again above the prompt (the board stays as drawn).
     for (;;) {
+      Say(std::string("Enter ") + ShipName(holes));
       std::string spot = Ask("Enter location (i.e. 2H) [ENTER]=Quit ? ", kCyan);
       if (spot.empty()) return false;
       if (ParseCoordinate(spot, &row, &col)) break;
@@ -148,7 +150,11 @@ NextStep SaveFleet() {
   SayPart("Saving your game information . . .");
   if (LeagueGameChosen() || LeagueBeginChosen()) return SaveLeagueFleet();
   Door.ErrorMarker = 70;  // another node's lock on the index is waited out
-  LockIndex();
+  AwaitLock("The game list");
+  if (LockWaitDone(LockIndex()) == kErrLocked) {
+    // Nothing is written; a joiner's game keeps waiting, untouched.
+    return Abandon();
+  }
   ReadIndex();
   if (Game.PlayerNumber == 1) {
     if (!AllotGameNumber(App.CallerName) || !PassLeftovers()) {

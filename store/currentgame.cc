@@ -17,6 +17,7 @@ void ClearGame() {
   std::string flag = Game.GameFlag;
   static_cast<GameRecord&>(Game) = GameRecord{};
   Game.GameFlag = flag;
+  Game.Unsaved = 0;
   ZeroBoard(Game.ShowFleet);
   ZeroBoard(Game.ShowShots);
 }

@@ -20,7 +20,8 @@ struct CurrentGame : GameRecord {
   int ShowBoth = 0;         // heading with both players' names
   int16_t GameNumber = 0;   // 0 = none chosen
   int PlayerNumber = 0;     // the caller's seat, 1 or 2
-  int GameChanged = 0;      // 1 = write the game back on leaving
+  int GameChanged = 0;      // 1 = changed this turn: "Saving ..." on leaving
+  int Unsaved = 0;          // 1 = changed in memory since the last save
   env::File File;           // the game file, open while a command works on it
 };
 extern CurrentGame Game;

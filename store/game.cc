@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "text/text.h"
+
 namespace {
 
 // Record layout (1042 bytes; integers 2-byte little-endian signed; texts
@@ -25,7 +27,6 @@ namespace {
 //      442    200  Shots1   cell (d, p) at board + (d * 10 + p) * 2
 //      642    200  Fleet2
 //      842    200  Shots2
-constexpr int kNameWidth = 25;
 constexpr int kMessageWidth = 78;
 constexpr int kLastPlayedWidth = 17;
 constexpr int kBoardBytes = 200;
@@ -163,8 +164,10 @@ std::string OwedResultLine(const GameRecord& g) {
   char date[16];
   snprintf(date, sizeof date, "%02u-%02u-%04u", month, day, year);
   const bool one_won = g.Spare3 == 1 || g.Spare3 == 3;
-  const std::string& winner = one_won ? g.Player1Name : g.Player2Name;
-  const std::string& loser = one_won ? g.Player2Name : g.Player1Name;
+  // Names from a crafted or damaged file must not carry terminal codes into
+  // the hall of fame every caller reads.
+  const std::string winner = WithoutControls(one_won ? g.Player1Name : g.Player2Name);
+  const std::string loser = WithoutControls(one_won ? g.Player2Name : g.Player1Name);
   if (winner == "**" || loser == "**") return "";  // nobody to record
   if (g.Spare3 <= 2) return winner + " sank all of " + loser + "'s Broadsides on " + date;
   return winner + " won the game Vs. " + loser + " by default on " + date;

@@ -11,6 +11,7 @@
 
 
 constexpr int kRecordLength = 1042;
+constexpr int kNameWidth = 25;  // a player name's field: a longer name is cut
 constexpr int kFleetHoles = 14;  // 2 + 3 + 4 + 5
 
 // A board addressed [row][column], both 1 to 10 (index 0 unused).

@@ -18,7 +18,6 @@ namespace {
 //       50      3  Next     "---", "PL1", "PL2", "W-1", "W-2", "DEL"
 //       53      4  Guesses  "0", later the count with a leading blank
 //       57      2  Tag
-constexpr int kNameWidth = 25;
 constexpr int kNextWidth = 3;
 constexpr int kGuessesWidth = 4;
 
@@ -117,9 +116,9 @@ void WriteIndexEntry() {
   Checked([&] { return env::Close(f); });
 }
 
-void LockIndex() {
-  if (env::IsOpen(lockHandle)) return;
-  Checked([&] {
+int LockIndex() {
+  if (env::IsOpen(lockHandle)) return kOk;
+  return Checked([&] {
     return env::Open(lockHandle, kIndexFile, env::Access::ReadWrite, env::Lock::Exclusive,
                      env::Create::IfMissing);
   });

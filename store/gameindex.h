@@ -49,7 +49,8 @@ void WriteIndexEntry();
 // open theirs without a lock. A lock held by another node is error 70
 // (kErrLocked): the door's handler waits it out once the door expects it
 // (the set-up sets the door's marker first).
-void LockIndex();
+// Returns kOk, or kErrLocked when the handler let a lock still held pass.
+int LockIndex();
 void UnlockIndex();  // nothing when not locked
 // True and Game.GameNumber set when there is room (GameCount + 1 is not above
 // MaxGames nor 100); the entry is filled with Tag 0 and GameCount counts it.

@@ -32,3 +32,18 @@ char FirstUpper(const std::string& text) {
   char c = text[0];
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
+
+std::string WithoutControls(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b == 0x1B && i + 1 < text.size() && text[i + 1] == '[') {
+      // A whole control sequence: ESC [ parameters final byte.
+      for (i += 2; i < text.size() && !(text[i] >= 0x40 && text[i] <= 0x7E); ++i) {
+      }
+      continue;
+    }
+    if (b >= 0x20 && b != 0x7F) out.push_back(text[i]);
+  }
+  return out;
+}

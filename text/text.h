@@ -1,6 +1,6 @@
 // Small pure text helpers that every room may use: the numbers typed by
-// callers or read from files, and the first letter of an answer. No state,
-// no files, no output.
+// callers or read from files, the first letter of an answer, and text made
+// safe to show. No state, no files, no output.
 #pragma once
 
 #include <string>
@@ -17,3 +17,9 @@ int LeadingDigits(const std::string& text);
 // The first character of an answer, upper-cased (A to Z only); '\0' for an
 // empty answer.
 char FirstUpper(const std::string& text);
+
+// `text` without what a terminal would take as a command: every control
+// character (codes below 32, and 127) and every whole escape sequence
+// (ESC [ parameters final byte). Code page 437 letters and graphics
+// (128-255) stay.
+std::string WithoutControls(const std::string& text);

@@ -53,6 +53,8 @@ void IdleLimitsFromEnvironment() {
   const char* e = getenv("SALVO_TEST_IDLE_END");
   if (w) clk.idleWarn = atof(w);
   if (e) clk.idleEnd = atof(e);
+  // The wait between two tries at a lock another node holds.
+  if (const char* d = getenv("SALVO_TEST_DELAY")) Door.DelaySecs = atof(d);
 }
 #endif
 

@@ -124,5 +124,6 @@ void DoorHangUp();
 [[noreturn]] void DoorClose();
 
 // Test build: shorter inactivity limits (seconds) for tests; the variables
-// SALVO_TEST_IDLE_WARN and SALVO_TEST_IDLE_END set them for a whole run.
+// SALVO_TEST_IDLE_WARN and SALVO_TEST_IDLE_END set them for a whole run,
+// and SALVO_TEST_DELAY sets DelaySecs (the wait between lock retries).
 void DoorSetIdleLimits(double warn_after, double end_after);

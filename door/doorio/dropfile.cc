@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "door/doorio/internal.h"
+#include "text/text.h"
 
 namespace doorio {
 
@@ -100,22 +101,6 @@ DropFormat DropFormatOf(const std::string& path) {
 // DORINFOx.DEF, the lines used here:
 //   7 first name   8 last name   10 graphics (0 plain, else ANSI)
 //   12 minutes left   (13 node, may be missing)
-namespace {
-std::string WithoutControls(const std::string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    unsigned char b = static_cast<unsigned char>(s[i]);
-    if (b == 0x1B && i + 1 < s.size() && s[i + 1] == '[') {
-      // A whole control sequence: ESC [ parameters final byte.
-      for (i += 2; i < s.size() && !(s[i] >= 0x40 && s[i] <= 0x7E); ++i) {
-      }
-      continue;
-    }
-    if (b >= 0x20 && b != 0x7F) out.push_back(s[i]);
-  }
-  return out;
-}
-}  // namespace
 
 bool ParseDropLines(DropFormat fmt, const std::vector<std::string>& lines, DropInfo* d,
                     std::string* why) {

@@ -2,18 +2,24 @@
 #include "door/doorio/screen.h"
 
 #include "door/doorio/doorio.h"
+#include "text/text.h"
 
 namespace {
 
 // What every output starts with: its text, its colour (when one is
-// chosen) and its one-shot flags in the shared variables.
+// chosen) and its one-shot flags in the shared variables. The text loses
+// its control characters and escape sequences here, as typed input does:
+// names, messages and dates come from game and index files that a damaged
+// or crafted file could fill with ESC, BEL or NUL for other callers'
+// terminals. The door's own colours and bell go by the flags, never in
+// the text.
 void Load(const std::string& text, int colour, unsigned attrs) {
   if (colour != kInForce) Door.TextColour = colour;
   if (attrs & kBell) Door.BeepFlag = 1;
   if (attrs & kBlink) Door.BlinkFlag = 1;
   if (attrs & kCentre) Door.CentreLine = 1;
   if (attrs & kHilite) Door.HiliteColour = 15;
-  Door.OutLine = text;
+  Door.OutLine = (attrs & kAsWritten) ? text : WithoutControls(text);
 }
 
 }  // namespace

@@ -12,6 +12,10 @@
 //   std::string line = Ask("[L]eave Message, ... ? ");
 //   SayPieces({{"Here is a message from ", kCyan}, {name, kGreen}});
 //
+// Every text goes out without control characters and escape sequences
+// (whatever file it came from), ANSI on or off; the bell, blinking and
+// colours are the attributes' and colours' business.
+//
 // Every call may end the door (lost carrier, time up) as DoorPrintLine and
 // DoorInputLine do; none of them touches a file.
 #pragma once
@@ -41,6 +45,7 @@ enum Attr : unsigned {
   kBlink = 2,
   kCentre = 4,
   kHilite = 8,
+  kAsWritten = 16,  // the sysop's own text (the instructions): no filtering
 };
 
 // `text` as a line (DoorPrintLine).

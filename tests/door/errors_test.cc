@@ -31,11 +31,24 @@ TEST(DoorErrors, BadRecordNumberIsRetriedLikeALock) {
   EXPECT_EQ(Door.RetryCount, 1);
 }
 
-TEST(DoorErrorsDeathTest, StillLockedAfterTheRetriesEndsTheDoor) {
+// A game another node holds through every retry is busy, not broken: the
+// lock goes back to the code that asked for it, and the door goes on.
+TEST(DoorErrors, StillLockedAfterTheRetriesGoesBackToTheOpener) {
   Reset(70);
-  EXPECT_EXIT(Checked([] { return int(kErrLocked); }), testing::ExitedWithCode(kExitFatalError),
-              "^Permission denied.\nPlease notify SysOp: Program failure in Main Module of Broadside.\n"
-              "Error # 70 in line [1-9][0-9]*.\n$");
+  int calls = 0;
+  EXPECT_EQ(Checked([&] { ++calls; return int(kErrLocked); }), kErrLocked);
+  EXPECT_EQ(calls, 51);
+  EXPECT_EQ(Door.RetryCount, 50);
+  // With the budget used up, the next lock goes back at once.
+  EXPECT_EQ(Checked([&] { ++calls; return int(kErrLocked); }), kErrLocked);
+  EXPECT_EQ(calls, 52);
+}
+
+TEST(DoorErrorsDeathTest, BadRecordAfterTheRetriesEndsTheDoor) {
+  Reset(70);
+  EXPECT_EXIT(Checked([] { return int(kErrBadRecord); }), testing::ExitedWithCode(kExitFatalError),
+              "^Bad record number.\nPlease notify SysOp: Program failure in Main Module of Broadside.\n"
+              "Error # 63 in line [1-9][0-9]*.\n$");
 }
 
 TEST(DoorErrorsDeathTest, LockBeforeAnyGameFileIsFatalAtOnce) {

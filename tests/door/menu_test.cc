@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "door/doorio/doorio.h"
 #include "tests/door/door_fixture.h"
 
 namespace {
@@ -131,8 +132,12 @@ TEST(StartUp, PlayingName) {
     std::string index_name;
   } cases[] = {
       {"alice", false, "ALICE"},
-      {"  bob  ", false, "  BOB"},
+      {"  bob  ", false, "BOB"},
       {"ignored", true, "SAM SYSOP"},
+      // Cut to the 25 characters a record holds, then trimmed again.
+      {"abcdefghijklmnopqrstuvwxyz0123", false, "ABCDEFGHIJKLMNOPQRSTUVWXY"},
+      {"Captain Horatio Hornblow er of the fleet", false, "CAPTAIN HORATIO HORNBLOW"},
+      {"\x1b[31mred\abeard\x01", false, "REDBEARD"},
   };
   for (const Case& c : cases) {
     door_test::Node node;
@@ -141,6 +146,41 @@ TEST(StartUp, PlayingName) {
     th::Result r = c.local ? node.Run("\r\rG\r", true, {"-L"}) : node.Run("\r\rG\r");
     EXPECT_NE(r.out.find("Yo! It's your move in game: 1, that's it."), std::string::npos)
         << "[" << c.alias << "] " << r.out << r.err;
+  }
+}
+
+// A name that is nothing once settled, or is the records' "no player"
+// mark, ends the door at once with one line, on the caller's screen and on
+// standard error, and no file is touched: such a caller would otherwise sit
+// in every game that waits for a second player.
+TEST(StartUp, ANameThatIsNoneEndsTheDoorTouchingNoFile) {
+  const std::string kNoName = "Sorry, the BBS gave no name for you to play under.  Please tell the SysOp!";
+  const std::string kStars = "Sorry, \"**\" cannot be a player's name here.  Please tell the SysOp!";
+  struct Case {
+    std::string alias, real_name, line;
+  } cases[] = {
+      {"**", "", kStars},
+      {" ** ", "", kStars},
+      {"\x1b[1m**", "", kStars},
+      {"", "   ", kNoName},
+      {"\x07\x07", "\x1b[2J", kNoName},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("[" + c.alias + "|" + c.real_name + "]");
+    door_test::Node node;
+    th::WriteConfig(node.dir.path(), node.config);
+    door_test::WriteIndex(node.dir.path(), {{"ALICE", "**", "---", "0"}});
+    th::WriteFile(node.dir / "SALVO.001", games::RecordBytes(games::Waiting("ALICE")));
+    th::WriteDoor32(node.dir / "DOOR32.SYS", c.alias, 60, false, 0, 0, c.real_name);
+    const std::string index = th::ReadFile(node.dir / "SALVO.NDX");
+    const std::string game = th::ReadFile(node.dir / "SALVO.001");
+    th::Result r = th::RunDoor(node.dir.path(), "\r\rJ\r\rG\r");
+    EXPECT_EQ(r.status, kExitStartup);
+    EXPECT_EQ(r.out, c.line + "\r\n");
+    EXPECT_EQ(r.err, "salvo: " + c.line + "\n");
+    EXPECT_EQ(th::ReadFile(node.dir / "SALVO.NDX"), index);
+    EXPECT_EQ(th::ReadFile(node.dir / "SALVO.001"), game);
+    EXPECT_FALSE(th::FileExists(node.dir / "SALVO.SCR"));
   }
 }
 

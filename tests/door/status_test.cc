@@ -128,6 +128,15 @@ TEST(Instructions, NoAtTheBreakAndAgainStartsFromTheTop) {
   EXPECT_EQ(r.out.find("Line 21"), std::string::npos);
 }
 
+// The instructions are the sysop's own text, shown line by line as he
+// wrote them, his colour codes included (unlike text from game files).
+TEST(Instructions, TheSysopsOwnCodesAreShownAsWritten) {
+  door_test::Node node;
+  th::WriteFile(node.dir / "SALVO.INS", "\x1b[1;33mAhoy\x1b[0m, Admiral\r\n");
+  th::Result r = node.Run("\r\rH\r\rG\r");
+  EXPECT_NE(r.out.find("\f\x1b[1;33mAhoy\x1b[0m, Admiral\r\n[Hit a key]"), std::string::npos) << r.out;
+}
+
 TEST(Instructions, MissingFile) {
   door_test::Node node;
   th::Result r = node.Run("\r\rH\r\rG\r");

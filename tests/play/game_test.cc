@@ -2,6 +2,7 @@
 // visits through the real door; a caller who drops in the middle of a turn;
 // a game that another node holds.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <string>
@@ -171,40 +172,109 @@ TEST(WholeGame, TwoCallersPlayToTheEndOverFourVisits) {
   EXPECT_EQ(bbs.Scores(), "ALICE sank all of BOB's Broadsides on " + play_fixture::kDate + "\r\n-----\r\n");
 }
 
-// The caller's line drops in the middle of a turn: nothing of the turn is
-// kept, and the game is free at once for the next caller.
-TEST(DroppedCaller, ATurnCutOffAfterFiringLeavesEveryFileAsItWas) {
+// The caller's line drops in the middle of a turn: everything he has been
+// shown is on disk, record and index entry (a hang-up never takes back a
+// miss), and the game is free at once for the next caller.
+TEST(DroppedCaller, ATurnCutOffKeepsWhatTheCallerWasShown) {
+  const std::string kWin = "ALICE sank all of BOB's Broadsides on " + play_fixture::kDate + "\r\n-----\r\n";
+  auto hit_0a = [] {
+    GameRecord g = play_fixture::JoinedGame();
+    g.Shots1[1][1] = g.Fleet2[1][1] = 1;
+    g.HolesLeft2 = 13;
+    g.GuessCount = 1;
+    g.LastPlayed = play_fixture::kStamp;
+    return g;
+  };
+  auto won = [] {
+    GameRecord g = play_fixture::NearlyWon();
+    g.Shots1[7][5] = g.Fleet2[7][5] = 1;
+    g.HolesLeft2 = 0;
+    g.GuessCount = 14;
+    g.GameOver = 1;
+    g.GameStatus = 4;
+    g.LastPlayed = play_fixture::kStamp;
+    return g;
+  };
+  GameRecord missed = hit_0a();
+  missed.Shots1[10][10] = 6;
+  missed.GuessCount = 2;
+  missed.GameStatus = 2;
+  GameRecord with_message = play_fixture::JoinedGame();
+  with_message.MessageFor1 = "Your move, admiral";
+  GameRecord message_read = play_fixture::JoinedGame();
+  GameRecord message_left = play_fixture::JoinedGame();
+  message_left.MessageFor2 = "Fair winds, Bob";
+
   struct Case {
     const char* name;
     GameRecord game;
     std::string keys;  // the input ends after these
+    GameRecord saved;
+    std::string next, scores;
   };
   const Case cases[] = {
-      {"at the pause after a hit", play_fixture::JoinedGame(), "M\r1\r0a\r"},
-      {"at the option prompt after a miss", play_fixture::JoinedGame(), "M\r1\r0a\r\r9j\r"},
-      {"at the pause after the winning shot", play_fixture::NearlyWon(), "M\r1\r6e\r"},
-      {"at the pause under the final view", play_fixture::NearlyWon(), "M\r1\r6e\r\r"},
+      {"at the pause after a hit", play_fixture::JoinedGame(), "M\r1\r0a\r", hit_0a(), "PL1", ""},
+      {"at the option prompt after a miss", play_fixture::JoinedGame(), "M\r1\r0a\r\r9j\r", missed, "PL2", ""},
+      {"at the pause after the winning shot", play_fixture::NearlyWon(), "M\r1\r6e\r", won(), "W-1", kWin},
+      {"at the pause under the final view", play_fixture::NearlyWon(), "M\r1\r6e\r\r", won(), "W-1", kWin},
+      {"at the reply prompt after a message", with_message, "M\r1\r", message_read, "PL1", ""},
+      {"at the option prompt after L", play_fixture::JoinedGame(), "M\r1\rL\rFair winds, Bob\r", message_left,
+       "PL1", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Data bbs;
     bbs.OneGame(c.game, "PL1");
-    std::string game = bbs.GameBytes(1), index = bbs.IndexBytes();
     th::WriteDoor32(bbs.File("DOOR32.SYS"), "ALICE");
     th::Result cut = th::RunDoor(bbs.path(), play_fixture::kLogOn + c.keys);
     EXPECT_EQ(cut.status, kExitLostCarrier) << cut.out;
-    EXPECT_EQ(bbs.GameBytes(1), game);
-    EXPECT_EQ(bbs.IndexBytes(), index);
-    EXPECT_FALSE(th::FileExists(bbs.File("SALVO.SCR")));
+    EXPECT_EQ(bbs.GameBytes(1), play_fixture::EncodedRecord(c.saved));
+    EXPECT_EQ(bbs.IndexBytes(), play_fixture::EncodedEntry(play_fixture::EntryFor(c.saved, c.next)));
+    EXPECT_EQ(bbs.Scores(), c.scores);
 
     th::Result next = bbs.Visit("BOB", "M\r1\r\r");
-    EXPECT_NE(next.out.find("Loading Game information .\f"), std::string::npos) << next.out;
+    EXPECT_NE(next.out.find("Loading Game information ."), std::string::npos) << next.out;
+    EXPECT_EQ(next.out.find("in use"), std::string::npos) << next.out;
+  }
+}
+
+// Killed the moment the result of his shot reaches his screen (a BBS that
+// drops a line may take the door down with it): the shot is on disk.
+TEST(DroppedCaller, KilledAsTheResultShowsTheShotIsSaved) {
+  struct Case {
+    const char* name;
+    GameRecord game;
+    std::string keys, result;
+    int16_t status;
+    std::string next;
+  };
+  const Case cases[] = {
+      {"a miss", play_fixture::JoinedGame(), "M\r1\r9j\r", "I'm sorry but you Missed that one, ALICE!", 2, "PL2"},
+      {"the win", play_fixture::NearlyWon(), "M\r1\r6e\r", "Congratulations!  You just sunk all of BOB", 4, "W-1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Data bbs;
+    bbs.OneGame(c.game, "PL1");
+    th::WriteDoor32(bbs.File("DOOR32.SYS"), "ALICE");
+    th::Child door({th::SalvoBin(), "DOOR32.SYS"}, bbs.path(), {{"SALVO_TEST_NOW", th::kTestNow}});
+    door.Write(play_fixture::kLogOn + c.keys);
+    ASSERT_TRUE(door.WaitFor(c.result)) << door.output();
+    door.Kill(SIGKILL);
+    door.Wait();
+    EXPECT_EQ(bbs.ReadGame(1).GameStatus, c.status);
+    IndexEntry e;
+    const std::string entry = bbs.EntryBytes(1);
+    ASSERT_EQ(entry.size(), static_cast<size_t>(kIndexEntryLength));
+    DecodeIndexEntry(reinterpret_cast<const unsigned char*>(entry.data()), &e);
+    EXPECT_EQ(e.Next, c.next);
+    EXPECT_EQ(bbs.Scores().empty(), c.status != 4);
   }
 }
 
 // One node holds a game for a turn while another asks for it with M or V:
-// the second waits in the retries and goes on, without a word about it,
-// once the first has saved and left.
+// the second waits in the retries, a line telling its caller so with a mark
+// per retry, and goes on once the first has saved and left.
 TEST(HeldGame, MoveAndViewWaitForTheTurnInProgressThenGoOn) {
   for (std::string command : {"M", "V"}) {
     SCOPED_TRACE(command);
@@ -232,11 +302,70 @@ TEST(HeldGame, MoveAndViewWaitForTheTurnInProgressThenGoOn) {
     ASSERT_TRUE(bob.WaitFor("# of Guesses:  1", 200)) << bob.output();
     bob.Write("\r" + play_fixture::kBye);
     EXPECT_EQ(bob.Wait(), 0);
-    EXPECT_NE(bob.output().find("Loading Game information .\f    Last Guess: " + play_fixture::kStamp +
-                                "     # of Guesses:  1\r\n"),
-              std::string::npos)
-        << bob.output();
+    const std::string waiting = "Loading Game information .\r\nThat game is in use on another node.  Waiting for it .";
+    size_t at = bob.output().find(waiting);
+    ASSERT_NE(at, std::string::npos) << bob.output();
+    at = bob.output().find_first_not_of('.', at + waiting.size());
+    const std::string board = "\r\n\f    Last Guess: " + play_fixture::kStamp + "     # of Guesses:  1\r\n";
+    EXPECT_EQ(bob.output().substr(at, board.size()), board) << bob.output();
     EXPECT_EQ(bbs.ReadGame(1).GameStatus, 2);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Another node holds the game all the while: the caller sees the wait, a
+// mark per retry, then one line telling him to try later, and is back at
+// the menu; his visit goes on and nothing is written.
+TEST(HeldGame, StillHeldAfterEveryRetryIsToldAndTheVisitGoesOn) {
+  const std::string kWait = "That game is in use on another node.  Waiting for it ";
+  const std::string kBusy = "\aThat game is still in use on another node.  Please try again later!\r\n";
+  struct Case {
+    const char* name;
+    GameRecord game;
+    std::string next;
+    std::string holder, holder_keys, holder_at;  // the other node, in the middle of the game
+    std::string keys, before_wait;               // this caller's command, and what it shows first
+  };
+  const Case cases[] = {
+      {"M", play_fixture::JoinedGame(), "PL1", "ALICE", "M\r1\r", play_fixture::kOptionPrompt, "M\r1\r",
+       "[ENTER]=none ? 1\r\nLoading Game information .\r\n"},
+      {"V", play_fixture::JoinedGame(), "PL1", "ALICE", "M\r1\r", play_fixture::kOptionPrompt, "V\r1\r",
+       "Enter Game # ? 1\r\n\r\nLoading Game information .\r\n"},
+      {"J", games::Waiting("ALICE"), "---", "CAROL", "J\r\r", "Enter Submarine (2 holes)", "J\r\r",
+       "[Y]/N/Q ? \r\n\r\nLoading Game information .\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Data bbs;
+    bbs.OneGame(c.game, c.next);
+    std::filesystem::create_directory(bbs.File("holder"));
+    std::filesystem::create_directory(bbs.File("bob"));
+    th::WriteDoor32(bbs.File("holder/DOOR32.SYS"), c.holder);
+    th::WriteDoor32(bbs.File("bob/DOOR32.SYS"), "BOB");
+    th::Env env{{"SALVO_TEST_NOW", th::kTestNow}, {"SALVO_TEST_DELAY", "0.01"}};
+    th::Child holder({th::SalvoBin(), "holder/DOOR32.SYS"}, bbs.path(), env);
+    holder.Write(play_fixture::kLogOn + c.holder_keys);
+    ASSERT_TRUE(holder.WaitFor(c.holder_at)) << holder.output();
+    const std::string game = bbs.GameBytes(1), index = bbs.IndexBytes();
+
+    // The caller stays on the line while he waits.
+    th::Child bob({th::SalvoBin(), "bob/DOOR32.SYS"}, bbs.path(), env);
+    bob.Write(play_fixture::kLogOn + c.keys + "\r" + play_fixture::kBye);
+    EXPECT_EQ(bob.Wait(), 0) << bob.output();
+    const std::string& out = bob.output();
+    EXPECT_NE(out.find(c.before_wait + kWait + std::string(50, '.') + "\r\n" + kBusy + play_fixture::kPause +
+                       "\r           \r\f"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Permission denied"), std::string::npos);
+    EXPECT_NE(out.find("Thanks for calling!"), std::string::npos) << out;
+    EXPECT_EQ(bbs.GameBytes(1), game);
+    EXPECT_EQ(bbs.IndexBytes(), index);
+    holder.Kill(SIGKILL);
+    holder.Wait();
   }
 }
 

@@ -184,14 +184,17 @@ TEST(MoveTurn, ShotsOutOfTurnOrInAFinishedGameAreRefused) {
   }
 }
 
-TEST(MoveTurn, AfterAMissTheTurnHasPassedButTheIndexFollowsOnlyOnLeaving) {
+TEST(MoveTurn, AfterAMissTheTurnHasPassedOnDiskAtOnce) {
   Data bbs;
   bbs.OneGame(play_fixture::JoinedGame(), "PL1");
   th::WriteDoor32(bbs.File("DOOR32.SYS"), "ALICE");
-  // The caller is cut off after the refused second shot: nothing is saved.
+  // The caller is cut off after the refused second shot: the miss and the
+  // turn it passed are saved, record and index entry.
   th::Result cut = th::RunDoor(bbs.path(), play_fixture::kLogOn + "M\r1\r9j\r8j\r");
   EXPECT_NE(cut.out.find("8j\r\n" + kNotYourTurn), std::string::npos) << cut.out;
-  EXPECT_EQ(EntryOnDisk(bbs, 1).Next, "PL1");
+  EXPECT_EQ(EntryOnDisk(bbs, 1).Next, "PL2");
+  EXPECT_EQ(bbs.ReadGame(1).GameStatus, 2);
+  bbs.OneGame(play_fixture::JoinedGame(), "PL1");
   th::Result r = bbs.Visit("ALICE", "M\r1\r9j\r8j\r\r");
   EXPECT_NE(r.out.find("8j\r\n" + kNotYourTurn), std::string::npos) << r.out;
   EXPECT_EQ(EntryOnDisk(bbs, 1).Next, "PL2");

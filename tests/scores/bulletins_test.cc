@@ -148,6 +148,24 @@ TEST_F(BulletinTest, BulletinsMatchTheExpectedBytes) {
   }
 }
 
+// An index entry is outside text: crafted names and a crafted Next keep
+// their terminal codes out of both bulletins, and the columns stay put.
+TEST_F(BulletinTest, CraftedIndexTextReachesNoBulletinWithItsCodes) {
+  Bulletins.AsciiBulletin = Path("ASCII.BLT");
+  Bulletins.AnsiBulletin = Path("ANSI.BLT");
+  WriteBulletins({GameRow{"AL\x1b[2JICE", "B\aOB\x1b]0;x\a", "PL\x1b" "1", " 12"}}, nullptr);
+  const std::string ascii = th::ReadFile(Path("ASCII.BLT"));
+  EXPECT_EQ(ascii.find('\x1b'), std::string::npos);
+  EXPECT_EQ(ascii.find('\a'), std::string::npos);
+  EXPECT_NE(ascii.find("  1 ALICE" + std::string(24, ' ') + "BOB]0;x" + std::string(22, ' ') + "PL1"),
+            std::string::npos)
+      << Visible(ascii);
+  const std::string ansi = th::ReadFile(Path("ANSI.BLT"));
+  EXPECT_EQ(ansi.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(ansi.find("\x1b]"), std::string::npos);
+  EXPECT_EQ(ansi.find('\a'), std::string::npos);
+}
+
 TEST_F(BulletinTest, OnlyUpperCaseNullSwitchesABulletinOff) {
   struct Case {
     const char* ascii;

@@ -74,7 +74,9 @@ TEST(NewGame, PlacementDialogue) {
   const std::string des2 = " 2 +D+D+D+-+-+-+-+-+-+-+";
   ExpectInOrder(r.out, {
       empty0, "Enter Submarine (2 holes)\r\n",
-      loc + "h2\r\n" + hint + loc + "2\r\n" + hint + loc + "0a\r\n" + dir + "x\r\n",
+      // After the hint, the ship's name again and then the prompt.
+      loc + "h2\r\n" + hint + "Enter Submarine (2 holes)\r\n" + loc + "2\r\n" + hint +
+          "Enter Submarine (2 holes)\r\n" + loc + "0a\r\n" + dir + "x\r\n",
       "\aInvalid direction - try again!\r\n ? ? t\r\n" + wont,
       empty0, "Enter Submarine (2 holes)\r\n", loc + "0a\r\n" + dir + "\r\n",
       empty0, "Enter Submarine (2 holes)\r\n", loc + "0A\r\n" + dir + "J\r\n",

@@ -152,6 +152,8 @@ TEST(GameRecord, OwedResultLine) {
       {Outcome::None, 4, "BOB", ""},
       {Outcome::OneSankTwo, 1, "BOB", ""},  // not finished: a damaged mark
       {Outcome::TwoByDefault, 4, "**", ""},  // nobody joined: no result
+      // A crafted name keeps its terminal codes out of the hall of fame.
+      {Outcome::OneSankTwo, 4, "B\x1b[2JO\aB", "ALICE sank all of BOB's Broadsides on 03-07-2026"},
   };
   for (const Case& c : cases) {
     GameRecord g;

@@ -2,8 +2,9 @@
 // failing (SALVO_FAIL_NTH, SALVO_FAIL_ERRNO), for every N up to the number
 // of operations a clean run makes. Each time the program must have finished
 // its work or reported the failure in its documented form, and every file
-// must be in its state from before or after the run, never in between; the
-// next caller (or the next maintenance run) then works as if nothing had
+// must be in its state from before or after the run, or (a door's turn
+// saves as it goes) from one of its save points, never in between; the next
+// caller (or the next maintenance run) then works as if nothing had
 // happened.
 #include <errno.h>
 
@@ -12,6 +13,7 @@
 #include <set>
 
 #include "platform/env.h"
+#include "tests/support/savepoints.h"
 #include "tests/system/fault_fixture.h"
 
 namespace {
@@ -54,18 +56,25 @@ void Config(const std::string& dir, const std::string& ascii = "NULL", const std
 
 const std::string kScores = "ALICE sank all of CAROL's Broadsides on 02-11-2026\r\n-----\r\n";
 
+// ALICE to move, a message from BOB waiting for her.
+void MessageWaiting(const std::string& dir) {
+  Config(dir);
+  GameRecord g = fault_fixture::Joined("ALICE", "BOB");
+  g.MessageFor1 = "Ahoy there";
+  th::WriteFile(dir + "/SALVO.001", fault_fixture::RecordBytes(g));
+  th::WriteFile(dir + "/SALVO.NDX", fault_fixture::EntryFor(g, "PL1"));
+}
+
 std::vector<Case> Cases() {
   std::vector<Case> cases;
   // A turn: the waiting message is read, a hit, a miss, and the turn is left.
   cases.push_back({"Turn", false,
-                   [](const std::string& dir) {
-                     Config(dir);
-                     GameRecord g = fault_fixture::Joined("ALICE", "BOB");
-                     g.MessageFor1 = "Ahoy there";
-                     th::WriteFile(dir + "/SALVO.001", fault_fixture::RecordBytes(g));
-                     th::WriteFile(dir + "/SALVO.NDX", fault_fixture::EntryFor(g, "PL1"));
-                   },
+                   MessageWaiting,
                    "ALICE", "M\r1\rn\r0a\r\r9j\r\r", {}});
+  // The waiting message answered at once, then another left with L.
+  cases.push_back({"Messages", false,
+                   MessageWaiting,
+                   "ALICE", "M\r1\r\rAye aye\r\rL\rFair winds\r\r", {}});
   // The winning shot: the record, the score file and the index entry.
   cases.push_back({"WinningShot", false,
                    [](const std::string& dir) {
@@ -219,10 +228,28 @@ void ExpectUnlocked(const std::string& dir, const Files& now, const std::string&
   }
 }
 
-// Door runs: every file byte-for-byte as before or as after (bulletins too:
-// they are replaced whole).
+// The index compared without its Tags, everything else byte for byte.
+std::string Comparable(const std::string& name, const std::string& bytes) {
+  return name == kIndexFile ? fault_fixture::WithoutTags(bytes) : bytes;
+}
+
+// The files at each save point of a door case's visit.
+savepoints::States SavePoints(const Case& c) {
+  return savepoints::OnTheWay(fault_fixture::kLogOn + c.keys, [&](const std::string& prefix) {
+    th::TempDir dir;
+    c.setup(dir.path());
+    th::WriteDoor32(dir / "DOOR32.SYS", c.caller);
+    th::Run({th::SalvoBin(), "DOOR32.SYS"}, dir.path(), prefix, {{"SALVO_TEST_NOW", th::kTestNow}});
+    savepoints::Files files;
+    for (auto& [name, bytes] : fault_fixture::Snapshot(dir.path(), kNotData)) files[name] = Comparable(name, bytes);
+    return files;
+  });
+}
+
+// Door runs: every file byte-for-byte as before, as after or as at one of
+// the visit's save points (bulletins too: they are replaced whole).
 void ExpectBeforeOrAfter(const Case& c, const Files& before, const Files& after, const Files& now,
-                         const std::string& where) {
+                         const savepoints::States& saved, const std::string& where) {
   std::set<std::string> names;
   for (const Files* f : {&before, &after, &now})
     for (auto& [k, v] : *f) names.insert(k);
@@ -235,11 +262,12 @@ void ExpectBeforeOrAfter(const Case& c, const Files& before, const Files& after,
     // A new game's file created and not yet written holds no game: it is
     // listed nowhere, and the next new game's save takes its place.
     bool no_game = name.rfind("SALVO.0", 0) == 0 && b == before.end() && n != now.end() && n->second.empty();
+    bool on_the_way = n != now.end() && savepoints::IsOne(saved, name, Comparable(name, n->second));
     // A finished game saved still owing its result (the append failed): the
     // next visit or maintenance run gives the result (checked there).
     bool owed = name.rfind("SALVO.0", 0) == 0 && n != now.end() && a != after.end() &&
                 fault_fixture::OwesResultOf(n->second, a->second);
-    EXPECT_TRUE(is_before || is_after || cut || no_game || owed)
+    EXPECT_TRUE(is_before || is_after || cut || no_game || on_the_way || owed)
         << where << ": " << name << " is in neither state ("
         << (n == now.end() ? std::string("missing") : std::to_string(n->second.size()) + " bytes") << ")";
     if (n != now.end() && name == kIndexFile) {
@@ -320,9 +348,12 @@ TEST_P(InjectedFailure, EveryFileOperation) {
   ASSERT_GT(ok.ops, 10);
   ASSERT_NE(before, after);
 
-  // How many of them start-up takes (a visit that says goodbye at once).
+  // How many of them start-up takes (a visit that says goodbye at once),
+  // and the files at the visit's save points.
   long startup_ops = 0;
+  savepoints::States saved;
   if (!c.maint) {
+    saved = SavePoints(c);
     th::TempDir d;
     c.setup(d.path());
     Case bye = c;
@@ -366,7 +397,7 @@ TEST_P(InjectedFailure, EveryFileOperation) {
         EXPECT_EQ(r.ops, nth) << where << ": the door went on after its report";
         ++reported;
       }
-      ExpectBeforeOrAfter(c, before, after, now, where);
+      ExpectBeforeOrAfter(c, before, after, now, saved, where);
     } else {
       if (r.result.status == 0 || r.result.status == 4) {
         // 4: the log could not be written, the run itself is complete; or

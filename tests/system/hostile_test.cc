@@ -181,4 +181,56 @@ std::string ParamName(const ::testing::TestParamInfo<Param>& info) {
 
 INSTANTIATE_TEST_SUITE_P(EveryPrompt, Hostile, ::testing::ValuesIn(AllParams()), ParamName);
 
+// Names, a message and LastPlayed in crafted game and index files reach the
+// caller's screen without their control characters, whether his terminal
+// takes colour codes or not; the files keep what they hold.
+TEST(HostileFiles, TextReadFromFilesIsShownWithoutControls) {
+  const std::string bob = std::string("B\x1b[6nO\aB\0", 9);
+  const std::string eve = "EVE\x1b]0;owned\a";
+  GameRecord g = fault_fixture::Joined("ALICE", bob);
+  g.MessageFor1 = std::string("Ahoy\x1b[6n matey\a\0!", 17);
+  g.LastPlayed = "03-01-26\a\x1b[6n09";
+  GameRecord w = fault_fixture::Waiting(eve);
+  const std::string game1 = fault_fixture::RecordBytes(g), game2 = fault_fixture::RecordBytes(w);
+  const std::string index = fault_fixture::EntryFor(g, "PL1") + fault_fixture::EntryFor(w, "---");
+  // A turn (the message, the board, the guesses), the game list, the view's
+  // player list and board, and the join offer.
+  const std::string keys = "M\r1\rn\rS\r\rL\r\rV\rL\r1\r\rJ\rq\r";
+  for (bool ansi : {false, true}) {
+    SCOPED_TRACE(ansi ? "ANSI on" : "ANSI off");
+    th::TempDir dir;
+    Prepare(dir.path(), Setup::None, "CP437");
+    th::WriteFile(dir / "SALVO.001", game1);
+    th::WriteFile(dir / "SALVO.002", game2);
+    th::WriteFile(dir / "SALVO.NDX", index);
+    th::WriteDoor32(dir / "DOOR32.SYS", "ALICE", 60, ansi);
+    th::Result r = th::RunDoor(dir.path(), fault_fixture::kLogOn + keys + fault_fixture::kBye);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    // The door rings no bell in this visit, and its own codes are ESC [
+    // colours, clear screen and erase; none of the files' survives.
+    EXPECT_EQ(r.out.find('\a'), std::string::npos);
+    EXPECT_EQ(r.out.find('\0'), std::string::npos);
+    EXPECT_EQ(r.out.find("\x1b[6n"), std::string::npos);
+    EXPECT_EQ(r.out.find("\x1b]"), std::string::npos);
+    if (!ansi) {
+      EXPECT_EQ(fault_fixture::StrayControls(r.out), "");
+    }
+    const std::string seen = th::StripAnsi(r.out);
+    for (const std::string& shown : {std::string("Here is a message from BOB"), std::string("Ahoy matey!"),
+                                     std::string("Last Guess: 03-01-2609"), std::string("Game [ 1 ] is (ALICE) vs. (BOB)"),
+                                     std::string("Game [ 2 ] is (EVE]0;owned) vs. (**)"),
+                                     std::string("against (EVE]0;owned)")})
+      EXPECT_NE(seen.find(shown), std::string::npos) << shown << "\n" << seen;
+    // Shown, read and left: the message is gone, the names stay as stored.
+    GameRecord after;
+    const std::string bytes = th::ReadFile(dir / "SALVO.001");
+    ASSERT_EQ(bytes.size(), static_cast<size_t>(kRecordLength));
+    DecodeRecord(reinterpret_cast<const unsigned char*>(bytes.data()), &after);
+    EXPECT_EQ(after.Player2Name, bob);
+    EXPECT_EQ(after.MessageFor1, "**");
+    EXPECT_EQ(th::ReadFile(dir / "SALVO.002"), game2);
+    EXPECT_EQ(th::ReadFile(dir / "SALVO.NDX"), index);
+  }
+}
+
 }  // namespace

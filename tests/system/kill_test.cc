@@ -1,9 +1,11 @@
 // A caller who hangs up mid-save: the door is killed with SIGKILL during a
 // turn, a win, a give-up, a new game and a join, over and over — at random
 // moments of the visit, right after the save has begun, and (traced with
-// ptrace) at every system call of the save in turn. Each time every data
-// file must be in its state from before the visit or from after it, never
-// in between; no lock may be left behind; and the next caller must go on at
+// ptrace) at every system call of its saves in turn. A turn saves as it
+// goes (each shot, each message), so each time every data file must be in
+// its state from before the visit, from after it, or from one of its save
+// points (a caller whose line dropped after some line he typed), never in
+// between; no lock may be left behind; and the next caller must go on at
 // once and leave a sound folder.
 #include <dirent.h>
 #include <fcntl.h>
@@ -27,6 +29,7 @@
 #include "store/game.h"
 #include "store/gameindex.h"
 #include "tests/support/harness.h"
+#include "tests/support/savepoints.h"
 #include "tests/system/checker.h"
 #include "tests/system/fault_fixture.h"
 
@@ -120,16 +123,23 @@ struct Case {
 const std::string kNextTurn = "M\r1\rn\rL\rAll hands on deck\r\r";
 const std::string kMessageSeen = "Your message will be seen by your opponent when he/she plays next.";
 
+// ALICE to move, with a message from BOB waiting for her.
+void MessageWaiting(const std::string& dir) {
+  GameRecord g = Joined();
+  g.MessageFor1 = "Your move, admiral";
+  Folder(dir, {{g, "PL1"}});
+}
+
 std::vector<Case> Cases() {
   std::vector<Case> cases;
   // A turn: the waiting message is read, two hits, a miss, a message left.
   cases.push_back({"Turn",
-                   [](const std::string& d) {
-                     GameRecord g = Joined();
-                     g.MessageFor1 = "Your move, admiral";
-                     Folder(d, {{g, "PL1"}});
-                   },
+                   MessageWaiting,
                    "ALICE", "M\r1\rn\r0a\r\r0b\r\r9j\rL\rSee you at dawn\r\r", "", "BOB", kNextTurn, kMessageSeen});
+  // The waiting message is read and answered at once.
+  cases.push_back({"Reply",
+                   MessageWaiting,
+                   "ALICE", "M\r1\r\rAye aye\r\r\r", "", "BOB", kNextTurn, kMessageSeen});
   // The last hit: the record, the result and the index entry.
   cases.push_back({"Win",
                    [](const std::string& d) {
@@ -347,6 +357,7 @@ class Kill : public testing::TestWithParam<Case> {
         continue;
       }
       const char* state = x == b ? "before" : x == a ? "after" : nullptr;
+      if (!state && x && savepoints::IsOne(saved_, n, *x)) state = "saved on the way";
       // The one step between: a new game's file made, its record not yet
       // written, no index entry. It holds no game; the next new game or the
       // maintenance clears it away.
@@ -386,6 +397,7 @@ class Kill : public testing::TestWithParam<Case> {
   std::vector<std::string> argv_;
   std::string keys_;
   Files before_, after_;
+  savepoints::States saved_;
   std::map<std::string, int> outcomes_;
   const th::Env env_{{"SALVO_TEST_NOW", th::kTestNow}};
 };
@@ -409,6 +421,16 @@ TEST_P(Kill, EveryFileIsBeforeOrAfterAndTheNextCallerGoesOn) {
     ASSERT_TRUE(r.ok()) << "the whole visit:\n" << r.Text();
   }
   Restore(dir_.path(), before_);
+  saved_ = savepoints::OnTheWay(keys_, [&](const std::string& prefix) {
+    th::Child door(argv_, dir_.path(), env_);
+    door.Write(prefix);
+    door.CloseInput();
+    door.Wait();
+    savepoints::Files files;
+    for (auto& [name, bytes] : Snapshot(dir_.path())) files[name] = *Get({{name, bytes}}, name);
+    Restore(dir_.path(), before_);
+    return files;
+  });
 
   std::mt19937 rng(static_cast<unsigned>(std::hash<std::string>{}(c.name)));
   int kills = 0;

@@ -76,6 +76,36 @@ TEST_F(Together, ADoorThatComesDuringARunWaitsAndThenPlays) {
   EXPECT_EQ(th::FileSize(dir / "SALVO.NDX"), kIndexEntryLength);
 }
 
+// A new game saved while a run holds the game list: the caller sees the
+// wait, and when the run outlasts the retries he is told to try later and
+// is back at the menu; the new game is not written, and the run goes on.
+TEST_F(Together, ANewGameSavedDuringALongRunIsToldToTryLater) {
+  th::Env env = now;
+  env["SALVO_TEST_PAUSE_AFTER_SEARCH"] = "4";
+  th::Child run({th::SalvomntBin()}, dir.path(), env);
+  ASSERT_TRUE(WaitForLock("SALVO.NDX", F_WRLCK)) << "the run holds the index";
+
+  th::Env fast = now;
+  fast["SALVO_TEST_DELAY"] = "0.01";
+  th::Child caller({th::SalvoBin(), "DOOR32.SYS"}, dir.path(), fast);
+  caller.Write(games::kLogOn + "B\r" + games::kFleetKeys + "\r\r" + games::kBye);
+  EXPECT_EQ(caller.Wait(), 0) << caller.output();
+  const std::string& out = caller.output();
+  EXPECT_NE(out.find("Saving your game information . . .\r\n"
+                          "The game list is in use on another node.  Waiting for it " +
+                          std::string(50, '.') +
+                          "\r\n\aThe game list is still in use on another node.  Please try again later!\r\n" +
+                          games::kPause),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find(games::kMenuPrompt), std::string::npos) << out;
+  EXPECT_EQ(run.Wait(), 0);
+  // The run removed the finished game 2 and kept game 1; no new game.
+  EXPECT_FALSE(th::FileExists(dir / "SALVO.002"));
+  EXPECT_FALSE(th::FileExists(dir / "SALVO.003"));
+  EXPECT_EQ(th::FileSize(dir / "SALVO.NDX"), kIndexEntryLength);
+}
+
 // A door in the middle of a turn stops the run before it changes anything.
 TEST_F(Together, ARunWhileADoorHoldsAGameChangesNothing) {
   th::WriteDoor32(dir / "DOOR32.SYS", "ALICE");
