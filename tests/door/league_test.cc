@@ -173,4 +173,18 @@ TEST_F(LeagueLists, ATurnInALeagueGameGoesToTheLeagueAsItsEvents) {
   EXPECT_EQ(r.out.find("missing or damaged"), std::string::npos);
 }
 
+TEST_F(LeagueLists, ACallerCutOffAfterAShotKeepsIt) {
+  League();
+  league::GameId id;
+  {
+    th::InFolder in(node_.dir.path());
+    std::vector<league::ListEntry> list;
+    league::ReadList(&list);
+    id = list[1].Id;
+  }
+  th::Result r = node_.Run("\r\rM\r102\r0a\r");  // the line drops at the extra shot's pause
+  EXPECT_NE(r.out.find("You just got a hit"), std::string::npos) << r.out;
+  EXPECT_NE(LogOf(node_.dir.path(), id).find("SHOT 1 0A"), std::string::npos);
+}
+
 }  // namespace
