@@ -204,6 +204,8 @@ bool ConvertCharset(const char* from, const char* to, const std::string& in, std
 // ---- Test build only -------------------------------------------------------
 // In a build with SALVO_TESTING, the environment can steer the platform:
 //   SALVO_FAIL_NTH=N, SALVO_FAIL_ERRNO=E  fail the Nth file operation with E
+//   SALVO_KILL_NTH=N                       the process kills itself (SIGKILL)
+//                                          at the Nth file operation
 //   SALVO_TEST_NOW="YYYY-MM-DD HH:MM:SS"   fixes the clock
 //   SALVO_COUNT_FILE=path                  the number of file operations
 //                                          counted is written there at exit

@@ -1,5 +1,7 @@
 #include "tests/support/harness.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -98,6 +100,18 @@ TempDir::TempDir() {
   char* p = mkdtemp(tmpl);
   if (!p) abort();
   path_ = p;
+}
+
+InFolder::InFolder(const std::string& path) {
+  char buf[4096];
+  if (getcwd(buf, sizeof buf) != nullptr) old_ = buf;
+  EXPECT_EQ(chdir(path.c_str()), 0) << path;
+}
+
+InFolder::~InFolder() {
+  if (!old_.empty()) {
+    EXPECT_EQ(chdir(old_.c_str()), 0);
+  }
 }
 
 TempDir::~TempDir() {
