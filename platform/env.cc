@@ -2,6 +2,7 @@
 // clock's formats, the random generator and the test hooks. The system
 // calls live in env_posix.cc and env_win.cc.
 #include <errno.h>
+#include <signal.h>
 
 #include <cctype>
 #include <cstdio>
@@ -23,6 +24,7 @@ struct Faults {
   long nth = 0;
   int err = 0;
   long count = 0;
+  long kill_nth = 0;
 };
 Faults faults;
 
@@ -43,6 +45,7 @@ void LoadFaults() {
   faults.loaded = true;
   if (const char* n = getenv("SALVO_FAIL_NTH")) faults.nth = atol(n);
   if (const char* e = getenv("SALVO_FAIL_ERRNO")) faults.err = atoi(e);
+  if (const char* k = getenv("SALVO_KILL_NTH")) faults.kill_nth = atol(k);
   if (faults.err == 0) faults.err = EIO;
   countFile = getenv("SALVO_COUNT_FILE");
   if (countFile && *countFile) atexit(WriteCount);
@@ -55,6 +58,10 @@ bool detail::Inject() {
 #ifdef SALVO_TESTING
   LoadFaults();
   ++faults.count;
+#ifdef SIGKILL
+  // A crash at a chosen file operation, as a power cut would have it.
+  if (faults.kill_nth > 0 && faults.count == faults.kill_nth) raise(SIGKILL);
+#endif
   if (faults.nth > 0 && faults.count == faults.nth) {
     errno = faults.err;
     return true;

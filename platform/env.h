@@ -179,6 +179,10 @@ int RenameNoReplace(const std::string& from, const std::string& to);
 bool Exists(const std::string& path);
 // True when both paths exist and are the same file (after links).
 bool SameFile(const std::string& a, const std::string& b);
+// How many names the file `path` has (hard links; a symbolic link is
+// followed); 0 when there is no such file. A file with one name can be no
+// other name's file, which spares a search of every possible name.
+int NameCount(const std::string& path);
 // The file `path` finally names: symbolic links followed one by one (a
 // relative link from the link's own folder), also when the last one points
 // at nothing yet. `path` itself when it is no link.
@@ -213,6 +217,8 @@ bool ConvertCharset(const char* from, const char* to, const std::string& in, std
 // ---- Test build only -------------------------------------------------------
 // In a build with SALVO_TESTING, the environment can steer the platform:
 //   SALVO_FAIL_NTH=N, SALVO_FAIL_ERRNO=E  fail the Nth file operation with E
+//   SALVO_KILL_NTH=N                       the process kills itself (SIGKILL)
+//                                          at the Nth file operation
 //   SALVO_TEST_NOW="YYYY-MM-DD HH:MM:SS"   fixes the clock
 //   SALVO_COUNT_FILE=path                  the number of file operations
 //                                          counted is written there at exit

@@ -67,7 +67,8 @@ void NotAFile(const std::string& path) {
 
 // Refuses what is not a regular file (a FIFO, device, socket, folder): none
 // of them can hold a data file, and reading a FIFO or a terminal could wait
-// for ever. On success the descriptor is made blocking again.
+// for ever. The descriptor keeps O_NONBLOCK: it means nothing for a
+// regular file, and clearing it would cost two calls on every open.
 int RegularOnly(int fd, const std::string& path) {
   struct stat st;
   if (fstat(fd, &st) != 0) return MapErrno(errno, path);
@@ -75,8 +76,6 @@ int RegularOnly(int fd, const std::string& path) {
     NotAFile(path);
     return kErrAccess;
   }
-  int fl = fcntl(fd, F_GETFL);
-  if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
   return kOk;
 }
 
@@ -523,6 +522,12 @@ bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
   if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+int NameCount(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return 0;
+  return static_cast<int>(st.st_nlink);
 }
 
 std::string FinalTarget(const std::string& path) {

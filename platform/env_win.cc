@@ -642,17 +642,26 @@ int RenameReplace(const std::string& from, const std::string& to) {
   }
 }
 
+namespace {
+// What the system knows of the file `path` names (a folder too).
+bool FileInfo(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
+  HANDLE h = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool ok = GetFileInformationByHandle(h, info);
+  CloseHandle(h);
+  return ok;
+}
+}  // namespace
+
+int NameCount(const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION info;
+  return FileInfo(path, &info) ? static_cast<int>(info.nNumberOfLinks) : 0;
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
   BY_HANDLE_FILE_INFORMATION ia, ib;
-  auto info = [](const std::string& p, BY_HANDLE_FILE_INFORMATION* i) {
-    HANDLE h = CreateFileW(Wide(p).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    bool ok = GetFileInformationByHandle(h, i);
-    CloseHandle(h);
-    return ok;
-  };
-  if (!info(a, &ia) || !info(b, &ib)) return false;
+  if (!FileInfo(a, &ia) || !FileInfo(b, &ib)) return false;
   return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
          ia.nFileIndexLow == ib.nFileIndexLow;
 }

@@ -3,12 +3,28 @@
 // and harness_win.cc.
 #include "tests/support/harness.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace th {
+
+InFolder::InFolder(const std::string& path) {
+  std::error_code ec;
+  old_ = std::filesystem::current_path(ec).string();
+  std::filesystem::current_path(path, ec);
+  EXPECT_FALSE(ec) << path;
+}
+
+InFolder::~InFolder() {
+  if (old_.empty()) return;
+  std::error_code ec;
+  std::filesystem::current_path(old_, ec);
+  EXPECT_FALSE(ec);
+}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);

@@ -32,6 +32,19 @@ class TempDir {
   std::string path_;
 };
 
+// Makes `path` the current folder for its lifetime, then returns to the
+// folder that was current before.
+class InFolder {
+ public:
+  explicit InFolder(const std::string& path);
+  ~InFolder();
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  std::string old_;
+};
+
 std::string ReadFile(const std::string& path);  // "" when missing
 void WriteFile(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
