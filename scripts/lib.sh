@@ -37,4 +37,7 @@ use_wine() {
   mkdir -p "$WINEPREFIX"
   # Made once, before programs start side by side and would race to make it.
   [ -f "$WINEPREFIX/system.reg" ] || wineboot --init >/dev/null 2>&1 || true
+  # One server for the whole run, kept for 30 s after its last program: a
+  # program started while a server is just shutting down can fail to start.
+  wineserver -p30 >/dev/null 2>&1 || true
 }
