@@ -2,7 +2,7 @@
 """Broadside benchmarks: each figure measured beside its reference, printed as
 one table. Nothing here passes or fails a build; it measures and prints.
 
-Usage: bench.py BUILD_DIR   (a release build holding salvo and salvomnt)
+Usage: bench.py BUILD_DIR   (a release build holding salvo, salvomnt and salvonet)
 """
 import os
 import json
@@ -12,10 +12,12 @@ import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/bench")
 SALVO = os.path.join(BUILD, "salvo")
 SALVOMNT = os.path.join(BUILD, "salvomnt")
+SALVONET = os.path.join(BUILD, "salvonet")
 RUNS = int(os.environ.get("BENCH_RUNS", "100"))
 
 CFG = "DOOR32.SYS\r\nThe Harbour BBS\r\nSam\r\nSysop\r\n{charset}\r\n100\r\n{ascii}\r\n{ansi}\r\n"
@@ -236,6 +238,54 @@ def fig_status(n):
     return hyperfine("%s DOOR32.SYS < keys.txt > /dev/null" % SALVO, d)
 
 
+# ---- the league ----
+
+LEAGUE_FILE = "League BENCH\nAddress 1:100/1\nBoard HUB\nHub 1:100/1\nOutbound out\nInbound in\nMember 1:100/2\n"
+
+
+def league_fleet():
+    cells = ["0"] * 100
+    for (r, c), holes in FLEET.items():
+        cells[r * 10 + c] = str(holes)
+    return "".join(cells)
+
+
+def league_packet(serial, game):
+    """A member's packet as salvonet writes it: a game begun on 1:100/2,
+    joined from 1:100/3, two shots."""
+    g = "1:100/2.0#%d" % game
+    fleet = league_fleet()
+    body = ["H %s 4" % g,
+            "E %s 1 1:100/2 %d 20261220120000 BEGIN =ALICE 1:100/2 =ANNS %s" % (g, game, fleet),
+            "E %s 2 1:100/3 %d 20261220120100 JOIN =BOB 1:100/3 =BOBS %s" % (g, game + 1, fleet),
+            "E %s 3 1:100/2 %d 20261220120200 SHOT 1 0A" % (g, game + 2),
+            "E %s 4 1:100/2 %d 20261220120300 SHOT 1 9J" % (g, game + 3)]
+    text = "SALVONET 1\nLeague =BENCH\nFrom 1:100/2\nTo 1:100/1\nSerial %d\n" % serial
+    text += "".join(line + "\n" for line in body) + "End %d\n" % len(body)
+    return text + "Sum %08x\n" % (zlib.crc32(text.encode()) & 0xFFFFFFFF)
+
+
+def fig_league(n=100):
+    """Packets imported per second, and the door's start-up on a board with
+    a league of n games against the same board without its league file."""
+    d = setup_dir()
+    for sub in ("in", "out", "packets"):
+        os.mkdir(os.path.join(d, sub))
+    with open(os.path.join(d, "SALVO.NET"), "w") as f:
+        f.write(LEAGUE_FILE)
+    for i in range(n):
+        with open(os.path.join(d, "packets", "1-100-2-0-%012d.sbl" % (i + 1)), "w") as f:
+            f.write(league_packet(i + 1, 10 * i + 1))
+    fresh = "rm -rf LEAGUE SALVONET.* in/* && cp packets/* in/"
+    t_import = hyperfine("%s import > /dev/null" % SALVONET, d, prepare=fresh, runs=max(10, RUNS // 5))
+    subprocess.run(fresh + " && %s import > /dev/null" % SALVONET, shell=True, cwd=d, check=True)
+    keys_file(d, "keys.txt", "\r\rG\r")
+    t_with = hyperfine("%s DOOR32.SYS < keys.txt > /dev/null" % SALVO, d)
+    os.rename(os.path.join(d, "SALVO.NET"), os.path.join(d, "SALVO.NET.off"))
+    t_without = hyperfine("%s DOOR32.SYS < keys.txt > /dev/null" % SALVO, d)
+    return n, t_import, t_with, t_without
+
+
 def max_rss(argv, d, keys):
     """Peak resident memory (KB) of one run, by GNU time."""
     p = subprocess.run(["/usr/bin/time", "-v"] + argv, cwd=d, input=keys, stdout=subprocess.DEVNULL,
@@ -274,7 +324,7 @@ def fig_long_drop_line():
 
 
 def main():
-    for tool in (SALVO, SALVOMNT):
+    for tool in (SALVO, SALVOMNT, SALVONET):
         if not os.path.exists(tool):
             sys.exit("bench: build first: %s is missing" % tool)
     print("Broadside benchmarks on %d cores: medians of %d runs by hyperfine (a third as many for the"
@@ -300,6 +350,17 @@ def main():
     t1 = fig_status(1)
     rows.append(("start-up status search, 100 games", "%.2f ms" % (t100 * 1e3), "%.2f ms (1 game)" % (t1 * 1e3),
                  "%.2f x" % (t100 / t1), "<= 1.2 x"))
+    n, t_import, t_with, t_without = fig_league()
+    rows.append(("league import, %d packets" % n, "%.0f packets/s" % (n / t_import),
+                 "%.1f ms the run" % (t_import * 1e3), "-", "-"))
+    # The start-up target holds with a league too: against the C program
+    # writing the same bytes; the reference column shows the cost of the
+    # league beside the same board without its league file.
+    rows.append(("start-up with a league of %d games" % n, "%.2f ms" % (t_with * 1e3),
+                 "%.2f ms without the league file, %.2f ms C" % (t_without * 1e3, t_ref * 1e3),
+                 "%.2f x" % (t_with / t_ref), "<= 2 x"))
+
+
     t_q, t_cat, rss_q = fig_big_scores()
     rows.append(("Q, %d MB sparse SALVO.SCR" % SCORE_MB, "%.0f ms, %d KB peak" % (t_q * 1e3, rss_q),
                  "%.0f ms (cat of it twice)" % (t_cat * 1e3), "%.2f x" % (t_q / t_cat), "<= 2 x, < 4096 KB"))

@@ -9,6 +9,7 @@
 #include "door/doorio/screen.h"
 #include "door/errors.h"
 #include "scores/scores.h"
+#include "session/league.h"
 #include "session/session.h"
 #include "store/game.h"
 #include "store/gameindex.h"
@@ -95,6 +96,7 @@ void StartUp() {
   if (Door.BBSName.size() > kMaxBBSName) Door.BBSName.resize(kMaxBBSName);
   OpeningScreen();
 
+  OpenDoorLeague();
   App.FromStartup = 1;
   StatusSearch();
   App.FromStartup = 0;

@@ -1,10 +1,12 @@
 // The two read-only views of the game index: the status search (Y, and the
 // end of start-up) and the game list (L).
 #include <string>
+#include <vector>
 
 #include "door/commands.h"
 #include "door/doorio/doorio.h"
 #include "door/doorio/screen.h"
+#include "session/league.h"
 #include "door/menu.h"
 #include "session/session.h"
 #include "store/gameindex.h"
@@ -14,6 +16,59 @@ namespace {
 const std::string kSingleRule(78, '\xC4');
 
 std::string Blanks(int n) { return std::string(n > 0 ? n : 0, ' '); }
+
+// One game of the list: number, the two players, whose move, the guesses.
+void ShowGameRow(int n, const std::string& player1, const std::string& player2,
+                 const std::string& next, const std::string& guesses) {
+  std::string num = " " + std::to_string(n);
+  if (num.size() < 3) num = " " + num;
+  if (num.size() > 3) num = num.substr(num.size() - 3);
+  std::string second = player2 == "**" ? "Play me - I dare you!" : player2;
+  SayPieces({{num, kWhite},
+             {" " + player1, kGreen},
+             {Blanks(30 - static_cast<int>(player1.size())) + second},
+             {Blanks(29 - static_cast<int>(second.size())) + next + Blanks(4), kMagenta},
+             {guesses}});
+}
+
+// Counts a line of the list; at a page's end asks to go on. False when the
+// caller says no.
+bool ListLineShown() {
+  if (++App.LineCount < 20) return true;
+  App.LineCount = 0;
+  DoorMore();
+  Blank();
+  return Door.InLine != "N";
+}
+
+// " 101, 104," of the rows that `pick` takes, `label` after each number.
+template <class Pick, class Label>
+std::string Numbers(const std::vector<LeagueRow>& rows, Pick pick, Label label) {
+  std::string list;
+  for (const LeagueRow& r : rows) {
+    if (pick(r)) list += " " + std::to_string(r.Number) + label(r) + ",";
+  }
+  return list;
+}
+
+// The league's part of the status search: the caller's moves, his moves on
+// their way, the games that want a player, and what the homes refused him.
+void LeagueStatus(const std::string& me) {
+  if (!InLeague()) return;
+  const std::vector<LeagueRow> rows = LeagueRows(me);
+  auto none = [](const LeagueRow&) { return std::string(); };
+  std::string mine = Numbers(rows, [](const LeagueRow& r) {
+    return r.CallerSeat != 0 && !r.WaitingForNetwork && r.Next == (r.CallerSeat == 1 ? "PL1" : "PL2");
+  }, none);
+  std::string sent = Numbers(rows, [](const LeagueRow& r) { return r.CallerSeat != 0 && r.WaitingForNetwork; }, none);
+  std::string open = Numbers(rows, [](const LeagueRow& r) { return r.Next == "---"; },
+                             [](const LeagueRow& r) { return " (" + r.Short1 + ")"; });
+  if (!mine.empty()) Say("Yo! It's your move in league game:" + mine + " that's it.", kCyan);
+  if (!sent.empty()) Say("Waiting for the network in league game:" + sent + " that's it.", kCyan);
+  if (!open.empty()) Say("These league games need a Player to get going:" + open + " and that's it.", kWhite);
+  for (const std::string& notice : LeagueNotices(me)) Say(notice, kYellow);
+  if (!mine.empty() || !sent.empty() || !open.empty()) Blank();
+}
 
 }  // namespace
 
@@ -40,6 +95,7 @@ NextStep StatusSearch() {
     if (Index.Entry[n].Next == "---") list += " " + std::to_string(n) + ",";
   if (!list.empty()) Say("The following games need a Player to get going:" + list + " and that's it.", kWhite);
   Blank();
+  LeagueStatus(App.CallerName);
   DoorPause();
   return NextStep::MenuScreen;
 }
@@ -57,23 +113,24 @@ NextStep ListGames() {
   Say(kSingleRule, kBlue);
   App.LineCount = 0;
   ReadIndex();
-  for (int n = 1; n <= Index.GameCount; ++n) {
+  bool more = true;
+  for (int n = 1; n <= Index.GameCount && more; ++n) {
     const IndexEntry& e = Index.Entry[n];
-    ++App.LineCount;
-    std::string num = " " + std::to_string(n);
-    if (num.size() < 3) num = " " + num;
-    std::string second = e.Player2 == "**" ? "Play me - I dare you!" : e.Player2;
-    SayPieces({{num, kWhite},
-               {" " + e.Player1, kGreen},
-               {Blanks(30 - static_cast<int>(e.Player1.size())) + second},
-               {Blanks(29 - static_cast<int>(second.size())) + e.Next + Blanks(4), kMagenta},
-               {e.Guesses}});
-    if (App.LineCount == 20) {
-      App.LineCount = 0;
-      DoorMore();
-      Blank();
-      if (Door.InLine == "N") break;
-    }
+    ShowGameRow(n, e.Player1, e.Player2, e.Next, e.Guesses);
+    more = ListLineShown();
+  }
+  // League games follow, each with a line of the boards its players call.
+  for (const LeagueRow& r : LeagueRows(App.CallerName)) {
+    if (!more) break;
+    ShowGameRow(r.Number, r.Player1, r.Player2, r.Next, r.Guesses);
+    more = ListLineShown();
+    if (!more) break;
+    std::string boards = Blanks(4) + "of " + r.Short1;
+    // Under the players' names; the note ends in column 79.
+    if (!r.Short2.empty()) boards += Blanks(27 - static_cast<int>(r.Short1.size())) + "of " + r.Short2;
+    if (r.WaitingForNetwork) boards += Blanks(60 - static_cast<int>(boards.size())) + "waiting for network";
+    Say(boards, kCyan);
+    more = ListLineShown();
   }
   Say(kSingleRule, kBlue);
   DoorPause();

@@ -1,27 +1,19 @@
-#include "platform/console.h"
-
+// POSIX part of the maintenance console.
 #include <unistd.h>
 
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
+#include <string>
 
-#include "platform/cp437.h"
+#include "platform/console_internal.h"
 
 namespace console {
 
-namespace {
-int tty = -1;
-bool utf8 = false;  // the terminal takes UTF-8
-int current = -1;
-
-void Raw(const std::string& s) {
-  fwrite(s.data(), 1, s.size(), stdout);
-}
+bool detail::SetUpOutput() { return isatty(STDOUT_FILENO) == 1; }
 
 // Whether the locale's character set is UTF-8, found as every console
 // program finds it (no locale at all is the 7-bit POSIX one).
-bool LocaleIsUtf8() {
+bool detail::TerminalTakesUtf8() {
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char* v = getenv(name);
     if (!v || !*v) continue;
@@ -34,74 +26,6 @@ bool LocaleIsUtf8() {
     return set == "utf8";
   }
   return false;
-}
-
-bool DrivesTheTerminal(unsigned char c) {
-  return c == '\a' || c == '\b' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == 0x1B;
-}
-
-void Text(const std::string& cp437) {
-  if (!utf8) {
-    Raw(cp437);
-    return;
-  }
-  std::string out;
-  for (char ch : cp437) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (DrivesTheTerminal(c)) out.push_back(ch);
-    else cp437::AppendUtf8(&out, cp437::kUnicode[c]);
-  }
-  Raw(out);
-}
-}  // namespace
-
-void Init() {
-  tty = isatty(STDOUT_FILENO) ? 1 : 0;
-  utf8 = tty == 1 && LocaleIsUtf8();
-  current = -1;
-}
-
-bool IsTerminal() {
-  if (tty < 0) Init();
-  return tty == 1;
-}
-
-void Colour(int c) {
-  if (!IsTerminal() || c == current || c < 0 || c > 15) return;
-  current = c;
-  // IBM order (blue=1, green=2, cyan=3, red=4 ...) to ANSI order.
-  static const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  char buf[24];
-  snprintf(buf, sizeof buf, "\x1b[0;%s%dm", c >= 8 ? "1;" : "", 30 + ansi[c & 7]);
-  Raw(buf);
-}
-
-void Print(const std::string& text) { Text(text); }
-
-void PrintLine(const std::string& text) {
-  Text(text);
-  Raw("\n");
-}
-
-void Bell() {
-  if (IsTerminal()) Raw("\a");
-}
-
-void Clear() {
-  if (IsTerminal()) Raw("\x1b[2J\x1b[H");
-}
-
-void Locate(int row, int col) {
-  if (!IsTerminal()) return;
-  char buf[24];
-  snprintf(buf, sizeof buf, "\x1b[%d;%dH", row, col);
-  Raw(buf);
-}
-
-void Flush() { fflush(stdout); }
-
-void ShowProgress() {
-  if (IsTerminal()) fflush(stdout);
 }
 
 }  // namespace console

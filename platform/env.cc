@@ -2,11 +2,13 @@
 // clock's formats, the random generator and the test hooks. The system
 // calls live in env_posix.cc and env_win.cc.
 #include <errno.h>
+#include <signal.h>
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/env.h"
@@ -22,6 +24,7 @@ struct Faults {
   long nth = 0;
   int err = 0;
   long count = 0;
+  long kill_nth = 0;
 };
 Faults faults;
 
@@ -42,6 +45,7 @@ void LoadFaults() {
   faults.loaded = true;
   if (const char* n = getenv("SALVO_FAIL_NTH")) faults.nth = atol(n);
   if (const char* e = getenv("SALVO_FAIL_ERRNO")) faults.err = atoi(e);
+  if (const char* k = getenv("SALVO_KILL_NTH")) faults.kill_nth = atol(k);
   if (faults.err == 0) faults.err = EIO;
   countFile = getenv("SALVO_COUNT_FILE");
   if (countFile && *countFile) atexit(WriteCount);
@@ -54,6 +58,10 @@ bool detail::Inject() {
 #ifdef SALVO_TESTING
   LoadFaults();
   ++faults.count;
+#ifdef SIGKILL
+  // A crash at a chosen file operation, as a power cut would have it.
+  if (faults.kill_nth > 0 && faults.count == faults.kill_nth) raise(SIGKILL);
+#endif
   if (faults.nth > 0 && faults.count == faults.nth) {
     errno = faults.err;
     return true;
@@ -78,6 +86,49 @@ bool ParseWhen(const std::string& s, LocalTime* t) {
 std::mt19937 rng(12345);
 
 }  // namespace
+
+// ---- temporary files of replacements ----
+
+namespace {
+std::vector<std::string> pendingTemps;
+
+void RemovePendingTemps() {
+  for (const std::string& t : pendingTemps) detail::RemoveQuietly(t);
+  pendingTemps.clear();
+}
+}  // namespace
+
+void detail::KeepTemp(const std::string& temp) {
+  static bool hooked = false;
+  if (!hooked) {
+    hooked = true;
+    atexit(RemovePendingTemps);
+  }
+  pendingTemps.push_back(temp);
+}
+
+void detail::ForgetTemp(const std::string& temp) {
+  for (size_t i = 0; i < pendingTemps.size(); ++i) {
+    if (pendingTemps[i] == temp) {
+      pendingTemps.erase(pendingTemps.begin() + static_cast<long>(i));
+      return;
+    }
+  }
+}
+
+// ---- record files ----
+
+bool IsOpen(const File& f) { return f.fd >= 0; }
+
+int ReadRecord(const File& f, long recno, size_t reclen, void* buf) {
+  if (f.fd < 0) return kErrBadFileMode;
+  if (recno < 1) return kErrBadRecord;
+  size_t got = 0;
+  int rc = ReadAt(f, static_cast<int64_t>(recno - 1) * static_cast<int64_t>(reclen), buf, reclen, &got);
+  if (rc != kOk) return rc;
+  if (got != reclen) return kErrBadRecord;
+  return kOk;
+}
 
 // ---- text files ----
 

@@ -1,4 +1,6 @@
-// The platform room: the only code in the project that calls POSIX.
+// The platform room: the only code in the project that calls the operating
+// system, POSIX (the *_posix.cc files) or Windows (the *_win.cc files), one
+// of them chosen at build time.
 //
 // Every operation returns a run-time error number (0 = success). The numbers
 // are the ones both programs report to their sysop; errno is turned into one
@@ -25,6 +27,7 @@ enum RtError : int {
   kErrBadRecord = 63,      // record number outside the file
   kErrBadName = 64,        // bad file name
   kErrLocked = 70,         // permission denied: locked by another process
+  kErrDiskNotReady = 71,   // a removable or network drive that is not there
   kErrAccess = 75,         // path/file access error
   kErrPathNotFound = 76,
   kErrStale = 77,          // the file server no longer knows the file or folder
@@ -41,6 +44,13 @@ namespace env {
 // ENOENT is 53, or 76 when the folder of `path` does not exist. ENXIO (a
 // FIFO without a reader) is 75 like any other file that is not a file.
 int MapErrno(int err, const std::string& path);
+#ifdef _WIN32
+// Maps a Win32 error (GetLastError) the same way: the same condition has
+// the same number as on POSIX (MapErrno goes through this table there).
+// Sharing and lock violations are 70: Windows locks and share modes are
+// mandatory, so another program's hold on a file refuses even reads.
+int MapWinError(unsigned long err, const std::string& path);
+#endif
 
 // The path of the last operation that failed ("" before any), so that a
 // report can name the file; and whether it failed because the name is no
@@ -51,9 +61,12 @@ bool FailedNotAFile();
 // ---- Files with record access --------------------------------------------
 
 enum class Access { Read, Write, ReadWrite };
-// Locks are open-file-description locks on the whole file: they belong to
+// Locks are whole-file locks that keep other lockers out: they belong to
 // this open, survive the closing of other descriptors of the same file, and
-// are released when this File is closed (or the process dies).
+// are released when this File is closed (or the process dies). POSIX:
+// open-file-description locks. Windows: LockFileEx on one byte beyond all
+// data, so that the lock (mandatory there) refuses other lockers but never
+// the reads and writes of the data through other opens.
 enum class Lock { None, Shared, Exclusive };
 enum class Create {
   No,            // the file must exist (53 when it does not)
@@ -189,6 +202,10 @@ int RenameNoReplace(const std::string& from, const std::string& to);
 bool Exists(const std::string& path);
 // True when both paths exist and are the same file (after links).
 bool SameFile(const std::string& a, const std::string& b);
+// How many names the file `path` has (hard links; a symbolic link is
+// followed); 0 when there is no such file. A file with one name can be no
+// other name's file, which spares a search of every possible name.
+int NameCount(const std::string& path);
 // The file `path` finally names: symbolic links followed one by one (a
 // relative link from the link's own folder), also when the last one points
 // at nothing yet. `path` itself when it is no link.
@@ -223,6 +240,8 @@ bool ConvertCharset(const char* from, const char* to, const std::string& in, std
 // ---- Test build only -------------------------------------------------------
 // In a build with SALVO_TESTING, the environment can steer the platform:
 //   SALVO_FAIL_NTH=N, SALVO_FAIL_ERRNO=E  fail the Nth file operation with E
+//   SALVO_KILL_NTH=N                       the process kills itself (SIGKILL)
+//                                          at the Nth file operation
 //   SALVO_TEST_NOW="YYYY-MM-DD HH:MM:SS"   fixes the clock
 //   SALVO_COUNT_FILE=path                  the number of file operations
 //                                          counted is written there at exit

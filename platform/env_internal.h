@@ -3,6 +3,8 @@
 // platform/ uses this.
 #pragma once
 
+#include <string>
+
 #include "platform/env.h"
 
 namespace env::detail {
@@ -12,6 +14,12 @@ namespace env::detail {
 bool Inject();
 // Makes sure at least one unread byte of `t` is buffered, unless at the end.
 int Fill(TextIn& t);
+// The temporary file of a replacement not yet put in place: removed at
+// exit unless forgotten first (it was renamed into place or removed).
+void KeepTemp(const std::string& temp);
+void ForgetTemp(const std::string& temp);
+// Removes `path`, counting nothing and reporting nothing.
+void RemoveQuietly(const std::string& path);
 // Local time of day from the system clock.
 LocalTime SystemNow();
 // A seed that differs from one start to the next and between processes.

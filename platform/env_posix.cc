@@ -67,7 +67,8 @@ void NotAFile(const std::string& path) {
 
 // Refuses what is not a regular file (a FIFO, device, socket, folder): none
 // of them can hold a data file, and reading a FIFO or a terminal could wait
-// for ever. On success the descriptor is made blocking again.
+// for ever. The descriptor keeps O_NONBLOCK: it means nothing for a
+// regular file, and clearing it would cost two calls on every open.
 int RegularOnly(int fd, const std::string& path) {
   struct stat st;
   if (fstat(fd, &st) != 0) return MapErrno(errno, path);
@@ -75,8 +76,6 @@ int RegularOnly(int fd, const std::string& path) {
     NotAFile(path);
     return kErrAccess;
   }
-  int fl = fcntl(fd, F_GETFL);
-  if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
   return kOk;
 }
 
@@ -87,23 +86,6 @@ int OpenNoWait(const std::string& path, int flags) {
     fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0664);
   } while (fd < 0 && errno == EINTR);
   return fd;
-}
-
-// Temporary files of replacements not yet put in place, removed at exit.
-std::vector<std::string> pendingTemps;
-
-void RemovePendingTemps() {
-  for (const std::string& t : pendingTemps) unlink(t.c_str());
-  pendingTemps.clear();
-}
-
-void ForgetTemp(const std::string& temp) {
-  for (size_t i = 0; i < pendingTemps.size(); ++i) {
-    if (pendingTemps[i] == temp) {
-      pendingTemps.erase(pendingTemps.begin() + static_cast<long>(i));
-      return;
-    }
-  }
 }
 
 }  // namespace
@@ -194,8 +176,6 @@ int Open(File& f, const std::string& path, Access access, Lock lock, Create crea
   }
 }
 
-bool IsOpen(const File& f) { return f.fd >= 0; }
-
 int Close(File& f) {
   if (f.fd < 0) return kOk;
   int fd = f.fd;
@@ -234,16 +214,6 @@ int ReadAt(const File& f, int64_t offset, void* buf, size_t len, size_t* got) {
     offset += n;
     *got += static_cast<size_t>(n);
   }
-  return kOk;
-}
-
-int ReadRecord(const File& f, long recno, size_t reclen, void* buf) {
-  if (f.fd < 0) return kErrBadFileMode;
-  if (recno < 1) return kErrBadRecord;
-  size_t got = 0;
-  int rc = ReadAt(f, static_cast<int64_t>(recno - 1) * static_cast<int64_t>(reclen), buf, reclen, &got);
-  if (rc != kOk) return rc;
-  if (got != reclen) return kErrBadRecord;
   return kOk;
 }
 
@@ -458,12 +428,7 @@ int ReplaceTextOut(TextOut& t, const std::string& path) {
   if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
   // The new bulletin keeps the permissions the sysop gave the old one.
   if (exists && fchmod(fd, st.st_mode & 07777) != 0) { /* the default mode then */ }
-  static bool hooked = false;
-  if (!hooked) {
-    hooked = true;
-    atexit(RemovePendingTemps);
-  }
-  pendingTemps.push_back(temp);
+  detail::KeepTemp(temp);
   t.fd = fd;
   t.target = target;
   t.temp = temp;
@@ -522,7 +487,7 @@ int CloseTextOut(TextOut& t) {
     else if (rename(t.temp.c_str(), t.target.c_str()) != 0) rc = MapErrno(errno, t.path);
   }
   if (rc != kOk || t.failed) unlink(t.temp.c_str());
-  ForgetTemp(t.temp);
+  detail::ForgetTemp(t.temp);
   t.temp.clear();
   return t.failed ? kOk : rc;
 }
@@ -616,6 +581,12 @@ bool SameFile(const std::string& a, const std::string& b) {
   return ha.empty() || hb.empty() || ha == hb;
 }
 
+int NameCount(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return 0;
+  return static_cast<int>(st.st_nlink);
+}
+
 std::string FinalTarget(const std::string& path) {
   std::string p = path;
   // As many links as the system itself follows.
@@ -633,6 +604,8 @@ std::string FinalTarget(const std::string& path) {
 }
 
 bool FolderWritable(const std::string& path) { return access(path.c_str(), W_OK | X_OK) == 0; }
+
+void detail::RemoveQuietly(const std::string& path) { unlink(path.c_str()); }
 
 // ---- clock ----
 

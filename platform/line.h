@@ -1,6 +1,9 @@
 // The caller's line as the door I/O layer drives it: descriptors of standard
 // input/output or of a telnet socket, a terminal in raw mode, and the
-// signals that tell of a hang-up. POSIX stays in this room.
+// signals that tell of a hang-up. POSIX and Windows stay in this room
+// (line_posix.cc, line_win.cc). On Windows the descriptors are 0 and 1 for
+// standard input and output and the socket handle for a socket, and the
+// hang-up "signals" are the console's close and Ctrl-Break.
 #pragma once
 
 #include <cstddef>
@@ -23,12 +26,18 @@ bool IsSocket(int fd);
 bool MakeRaw(int fd);
 // Makes writes to `fd` (a pipe or terminal) return at once instead of
 // waiting for the reader, keeping its flags for RestoreTerminal, so that a
-// door can give up on a caller who stops reading. Sockets are left alone:
+// door can give up on a caller who stops reading. (Windows: nothing; its
+// console and pipe writes wait.) Sockets are left alone:
 // the BBS may share them, and SendSome never waits on them anyway.
 void MakeNonBlocking(int fd);
 // Gives the terminal its settings and a descriptor made non-blocking its
 // flags back (also at exit); nothing when neither was changed.
 void RestoreTerminal();
+// Tells a terminal made raw which character set the door's bytes are in
+// (and its keys are wanted in): code page 437, or UTF-8 when `utf8`. A
+// Windows console takes it as its code page; a POSIX terminal keeps the
+// setting it has, so there this does nothing.
+void SetTerminalCharset(bool utf8);
 
 // Writes what `fd` takes now. Waits only when `fd` blocks (see
 // MakeNonBlocking); Io::Again when nothing could be written.

@@ -81,6 +81,8 @@ void RestoreTerminal() {
   rawFd = -1;
 }
 
+void SetTerminalCharset(bool) {}
+
 Io WriteSome(int fd, const char* p, size_t n, size_t* done) {
   *done = 0;
   ssize_t w = write(fd, p, n);

@@ -3,6 +3,7 @@
 #include "door/doorio/screen.h"
 #include "platform/rterror.h"
 #include "play/play.h"
+#include "session/league.h"
 #include "session/session.h"
 #include "store/gameindex.h"
 
@@ -24,6 +25,17 @@ GameLoad Refuse(GameLoad why, const std::string& text, unsigned attrs) {
 GameLoad OpenAndLoadGame(GameOpen how) {
   ClearGame();
   Door.ErrorMarker = 70;  // another node's lock is waited out
+  if (LeagueGameChosen()) {
+    AwaitLock("That game");
+    const int rc = LockWaitDone(LoadLeagueGame(how != GameOpen::ForView));
+    if (rc == kOk) return GameLoad::Loaded;
+    ClearGame();
+    if (rc == kErrLocked) return GameLoad::Busy;
+    Blank();
+    Say("Sorry, that league game is no longer there.");
+    DoorPause();
+    return GameLoad::Damaged;
+  }
   AwaitLock("That game");
   const int rc = LockWaitDone(OpenGameFile(how));
   if (rc == kErrLocked) {

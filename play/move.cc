@@ -7,6 +7,7 @@
 #include "door/doorio/screen.h"
 #include "play/play.h"
 #include "play/turn.h"
+#include "session/league.h"
 #include "session/session.h"
 #include "store/game.h"
 #include "store/gameindex.h"
@@ -97,15 +98,16 @@ void ShowGuesses() {
 // True when the caller took a seat; otherwise he has been told and the file
 // is closed.
 bool TakeSeat() {
-  if (IsCaller(Game.Player1Name)) {
-    Game.PlayerNumber = 1;
-  } else if (IsCaller(Game.Player2Name)) {
-    Game.PlayerNumber = 2;
-  } else {
+  int seat = 0;
+  if (LeagueGameChosen()) seat = Game.PlayerNumber;  // found by the load: a name and this board
+  else if (IsCaller(Game.Player1Name)) seat = 1;
+  else if (IsCaller(Game.Player2Name)) seat = 2;
+  if (seat == 0) {
     Say("You are not a player in this game!", kRed, kBell);
     CloseGameFile();
     return false;
   }
+  Game.PlayerNumber = seat;
   ShowOwnBoards();
   return true;
 }
@@ -116,7 +118,7 @@ bool ChooseGame() {
     std::string entry = Ask("Make a move in which game (enter the number) [ENTER]=none ? ", kCyan);
     if (entry.empty()) return false;
     int number = LeadingNumber(entry);
-    if (number >= 1 && number <= Index.GameCount) {
+    if ((number >= 1 && number <= Index.GameCount) || LeagueNumberKnown(number)) {
       Game.GameNumber = static_cast<int16_t>(number);
       return true;
     }

@@ -9,6 +9,7 @@
 #include "play/board.h"
 #include "play/play.h"
 #include "play/turn.h"
+#include "session/league.h"
 #include "store/game.h"
 #include "store/gameindex.h"
 #include "text/text.h"
@@ -25,7 +26,8 @@ int16_t& OpponentHolesLeft() {
 // Counts a shot that was not refused.
 void CountShot() {
   ++Game.GuessCount;
-  Index.Entry[Game.GameNumber].Guesses = " " + std::to_string(Game.GuessCount);
+  // A league game has no index entry.
+  if (!LeagueGameChosen()) Index.Entry[Game.GameNumber].Guesses = " " + std::to_string(Game.GuessCount);
   DoorGetTime();
   Game.LastPlayed = LastPlayedText(env::DateText(), Door.TimeNow);
   NoteChange();
@@ -37,8 +39,11 @@ void EndGame(const std::string& next, Outcome outcome) {
   Game.GameOver = 1;
   Game.GameStatus = 4;
   NoteChange();
-  if (outcome != Outcome::None) OweResult(Game, outcome, env::Now());
-  Index.Entry[Game.GameNumber].Next = next;
+  // A league game has no index entry, and its result goes to the league.
+  if (!LeagueGameChosen()) {
+    if (outcome != Outcome::None) OweResult(Game, outcome, env::Now());
+    Index.Entry[Game.GameNumber].Next = next;
+  }
 }
 
 // The caller has just hit the last hole of his opponent's fleet. The game

@@ -3,6 +3,7 @@
 
 #include "door/doorio/screen.h"
 #include "scores/scores.h"
+#include "session/league.h"
 #include "store/gameindex.h"
 
 const std::string& OwnName() {
@@ -57,6 +58,16 @@ void NoteChange() {
 // a dropped door) is still owed by the record, to be given by the next
 // visit or the maintenance run. So each finished game gets its one result.
 void SaveTurn(bool just_finished) {
+  // A league game goes to the league as its events: it has no index entry,
+  // and its result goes to the league's hall of fame, not the score file.
+  if (LeagueGameChosen()) {
+    if (!SaveLeagueTurn()) {
+      Blank();
+      Say("Sorry, that league game changed meanwhile: part of your turn was not taken.", kRed);
+    }
+    Game.Unsaved = 0;
+    return;
+  }
   SaveGame();
   EntryFollowsRecord();
   WriteIndexEntry();
@@ -71,7 +82,7 @@ void LeaveGame(bool just_finished) {
   }
   if (Game.Unsaved == 1) {
     SaveTurn(just_finished);
-  } else if (EntryFollowsRecord()) {
+  } else if (!LeagueGameChosen() && EntryFollowsRecord()) {
     WriteIndexEntry();
   }
   CloseGameFile();

@@ -6,6 +6,7 @@
 #include "door/doorio/screen.h"
 #include "play/play.h"
 #include "play/turn.h"
+#include "session/league.h"
 #include "session/session.h"
 #include "store/game.h"
 #include "store/gameindex.h"
@@ -15,18 +16,30 @@ namespace {
 
 constexpr int kPageLines = 20;
 
+// Shows one line of the list; false when the caller stops it at a page end.
+bool ListLine(const std::string& line) {
+  ++App.LineCount;
+  Say(line);
+  if (App.LineCount < kPageLines) return true;
+  App.LineCount = 0;
+  DoorMore();
+  Blank();
+  return Door.InLine != "N";
+}
+
+// The board's games, then the league's with their players' boards.
 void ListPlayers() {
   Blank();
   App.LineCount = 0;
   for (int n = 1; n <= Index.GameCount; ++n) {
-    ++App.LineCount;
     const IndexEntry& e = Index.Entry[n];
-    Say("Game [ " + std::to_string(n) + " ] is (" + e.Player1 + ") vs. (" + e.Player2 + ")");
-    if (App.LineCount == kPageLines) {
-      App.LineCount = 0;
-      DoorMore();
-      Blank();
-      if (Door.InLine == "N") break;
+    if (!ListLine("Game [ " + std::to_string(n) + " ] is (" + e.Player1 + ") vs. (" + e.Player2 + ")")) return;
+  }
+  for (const LeagueRow& r : LeagueRows(App.CallerName)) {
+    std::string second = r.Short2.empty() ? r.Player2 : r.Player2 + " of " + r.Short2;
+    if (!ListLine("Game [ " + std::to_string(r.Number) + " ] is (" + r.Player1 + " of " + r.Short1 + ") vs. (" +
+                  second + ")")) {
+      return;
     }
   }
 }
@@ -61,7 +74,7 @@ NextStep ViewGame() {
       continue;
     }
     int number = LeadingNumber(entry);
-    if (number < 1 || number > Index.GameCount) {
+    if ((number < 1 || number > Index.GameCount) && !LeagueNumberKnown(number)) {
       ShowAlarm("Oh nice one!  That's an invalid game number, " + Door.UserFirst, kInForce);
       continue;
     }

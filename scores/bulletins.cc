@@ -138,6 +138,7 @@ std::string BulletinPathRefusal(const std::string& path, int line, const std::st
                               {kScoreFile, "the score file"},
                               {"SALVOMNT.LOG", "the maintenance log"},
                               {"SALVO.INS", "the instruction file"}};
+  const size_t fixed_names = files.size();
   for (int n = 1; n <= 999; ++n) {
     std::string digits = std::to_string(n);
     files.push_back({"SALVO." + std::string(3 - digits.size(), '0') + digits, "a game file"});
@@ -149,13 +150,19 @@ std::string BulletinPathRefusal(const std::string& path, int line, const std::st
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   for (char& c : base) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
   const bool in_data_folder = env::SameFile(folder, ".");
-  for (const Named& f : files) {
+  // The few fixed files are compared as files (the configuration may be
+  // named by any path); a game file only when the bulletin has more than
+  // one name, as a file with one name is no other name's file: most
+  // bulletins have one, and then the thousand game names need no look-ups.
+  const bool other_names = env::NameCount(target) > 1;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const Named& f = files[i];
     std::string upper = f.name;
     for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
     // By name in the data folder (in any case: some file systems ignore
     // it), or as the same file under another name.
     bool same = (in_data_folder && f.name.find('/') == std::string::npos && base == upper) ||
-                env::SameFile(target, f.name);
+                ((i < fixed_names || other_names) && env::SameFile(target, f.name));
     if (same) {
       return "The bulletin path of SALVO.CFG line " + std::to_string(line) + ", " + path + ", is " + f.what +
              " " + f.name + ": give the bulletin a file of its own";

@@ -67,6 +67,33 @@ std::string LastLine(const std::string& text) {
   return start <= end ? text.substr(start, end - start) : "";
 }
 
+// The league's hall of fame, when this board is in a league: a heading of
+// the same form as the board's own, then the results of every board.
+void AppendLeagueHall(std::string& text, bool ansi) {
+  if (!env::Exists(kLeagueFile) || !env::Exists(kLeagueHallFile)) return;
+  env::TextIn hall;
+  if (Checked([&] { return env::OpenTextIn(hall, kLeagueHallFile); }) != kOk) return;
+  std::string league;
+  if (env::AtEnd(hall) || Checked([&] { return env::ReadLine(hall, &league); }) != kOk) {
+    env::CloseTextIn(hall);
+    return;
+  }
+  const std::string title = league + " League Hall of Fame";
+  text += " \r\n \r\n";
+  text += CentreBlanks(title.size());
+  if (ansi) text += std::string(1, kEsc) + "[0;36;1m";
+  text += title + "\r\n";
+  text += Repeat(kSingleRule, 78);
+  if (ansi) text += std::string(1, kEsc) + "[0;37m";
+  text += "\r\n";
+  while (!env::AtEnd(hall)) {
+    std::string line;
+    if (Checked([&] { return env::ReadLine(hall, &line); }) != kOk) break;
+    text += line + "\r\n";
+  }
+  env::CloseTextIn(hall);
+}
+
 }  // namespace
 
 std::string Repeat(char c, size_t n) { return std::string(n, c); }
@@ -208,6 +235,7 @@ void WriteHallOfFame(env::TextOut& out, std::string& text, BulletinStyle style) 
     // No score file yet (kErrNotFound): the bulletin ends with its status
     // section.
     env::Close(scores);
+    AppendLeagueHall(text, ansi);
     FlushBulletin(out, text);
     Checked([&] { return env::CloseTextOut(out); });
     return;
@@ -226,6 +254,7 @@ void WriteHallOfFame(env::TextOut& out, std::string& text, BulletinStyle style) 
 
   CopyScores(scores, size, out, text);
   env::Close(scores);
+  AppendLeagueHall(text, ansi);
   FlushBulletin(out, text);
   Checked([&] { return env::CloseTextOut(out); });
 }

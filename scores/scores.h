@@ -6,6 +6,11 @@
 #include <vector>
 
 constexpr const char* kScoreFile = "SALVO.SCR";
+// A board in a league (its league file beside the configuration) shows the
+// league's hall of fame after its own; the exchange program keeps it, in
+// the score file's two-line form, under the league's name as first line.
+constexpr const char* kLeagueFile = "SALVO.NET";
+constexpr const char* kLeagueHallFile = "SALVONET.HOF";
 constexpr const char* kProgTitle = "Broadside Ver 3.4";
 // The credit text after the BBS name on the menu and in the bulletins: 21
 // characters, so that it ends in column 79.

@@ -26,3 +26,18 @@ need_build_tools() {
     install_packages cmake ninja-build g++
   fi
 }
+
+# Wine for the Windows builds: a prefix of the project's own under build/
+# (made on first use, a matter of seconds), quiet, and without the prompts
+# for Mono and Gecko, which the programs never need.
+use_wine() {
+  export WINEPREFIX="${WINEPREFIX:-$root/build/wine}"
+  export WINEDEBUG="${WINEDEBUG:--all}"
+  export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+  mkdir -p "$WINEPREFIX"
+  # Made once, before programs start side by side and would race to make it.
+  [ -f "$WINEPREFIX/system.reg" ] || wineboot --init >/dev/null 2>&1 || true
+  # One server for the whole run, kept for 30 s after its last program: a
+  # program started while a server is just shutting down can fail to start.
+  wineserver -p30 >/dev/null 2>&1 || true
+}

@@ -5,6 +5,7 @@
 #include "door/doorio/doorio.h"
 #include "door/doorio/screen.h"
 #include "play/play.h"
+#include "session/league.h"
 #include "session/session.h"
 #include "setup/setup.h"
 #include "store/gameindex.h"
@@ -28,6 +29,20 @@ NextStep JoinGame() {
     if (answer == 'Q') return NextStep::MenuScreen;
     if (answer != 'N') Game.GameNumber = static_cast<int16_t>(n);
   }
+  // Then the league's games that want a player, wherever they were begun.
+  if (Game.GameNumber == 0 && InLeague()) {
+    for (const LeagueRow& r : LeagueRows(App.CallerName)) {
+      if (r.Next != "---" || r.CallerSeat != 0) continue;
+      Blank();
+      char answer = FirstUpper(Ask("Join League Game [ " + std::to_string(r.Number) + " ] against (" + r.Player1 +
+                                   " of " + r.Short1 + ") [Y]/N/Q ? "));
+      if (answer == 'Q') return NextStep::MenuScreen;
+      if (answer != 'N') {
+        Game.GameNumber = static_cast<int16_t>(r.Number);
+        break;
+      }
+    }
+  }
   if (Game.GameNumber == 0) {
     Say("No more games left to choose from . . . ", kRed);
     return NextStep::CommandPrompt;
@@ -40,7 +55,9 @@ NextStep JoinGame() {
   // joined this game since, or a maintenance run may have given its number
   // to another game, perhaps the caller's own. Its record, now held
   // locked, decides.
-  if (Game.GameStatus != 0 || Game.Player2Name != "**" || IsCaller(Game.Player1Name)) {
+  // (In a league game the same name on another board is another player.)
+  const bool own = LeagueGameChosen() ? Game.PlayerNumber == 1 : IsCaller(Game.Player1Name);
+  if (Game.GameStatus != 0 || Game.Player2Name != "**" || own) {
     Blank();
     Say("Sorry, somebody is already in that game.  Try again later!", kInForce, kBell);
     CloseGameFile();

@@ -8,6 +8,7 @@
 #include "door/doorio/screen.h"
 #include "platform/rterror.h"
 #include "play/play.h"
+#include "session/league.h"
 #include "session/session.h"
 #include "setup/setup.h"
 #include "store/gameindex.h"
@@ -40,6 +41,7 @@ void WontFit() {
 }
 
 NextStep Abandon() {
+  ChooseLeagueBegin(false);
   if (Game.PlayerNumber == 2) CloseGameFile();  // the game keeps waiting, untouched
   return NextStep::MenuScreen;
 }
@@ -124,8 +126,29 @@ bool PassLeftovers() {
 // Saves the placed fleet: a new game for player one, the join for player
 // two. The index stays locked from its reading to its entry's writing, so
 // that two nodes saving new games at once never get the same number.
+// A league game's fleet goes to the league: a new game begun here, or the
+// join of one; nothing of the board's own index or game files is touched.
+NextStep SaveLeagueFleet() {
+  const bool begun = Game.PlayerNumber == 1;
+  const bool saved = begun ? BeginLeagueGame(App.CallerName) : SaveLeagueTurn();
+  ChooseLeagueBegin(false);
+  CloseGameFile();
+  Blank();
+  if (!saved) {
+    Say(begun ? "Sorry, the league game could not be saved.  Please tell the Sysop!"
+              : "Sorry, somebody is already in that game.  Try again later!",
+        kInForce, kBell);
+    DoorPause();
+  } else if (!begun) {
+    Say("Your fleet will reach the league with the next exchange.", kGreen);
+    DoorPause();
+  }
+  return NextStep::MenuScreen;
+}
+
 NextStep SaveFleet() {
   SayPart("Saving your game information . . .");
+  if (LeagueGameChosen() || LeagueBeginChosen()) return SaveLeagueFleet();
   Door.ErrorMarker = 70;  // another node's lock on the index is waited out
   AwaitLock("The game list");
   if (LockWaitDone(LockIndex()) == kErrLocked) {
@@ -191,6 +214,12 @@ NextStep PlaceFleet() {
 }
 
 NextStep BeginGame() {
+  // Only a board in a league asks where the game is to be played.
+  ChooseLeagueBegin(false);
+  if (InLeague()) {
+    char answer = FirstUpper(Ask("A [L]ocal game, or a league game with callers of [O]ther boards (L/o) ? ", kCyan));
+    ChooseLeagueBegin(answer == 'O');
+  }
   StartNewGame();
   return PlaceFleet();
 }

@@ -27,8 +27,9 @@ std::string Trim(const std::string& s) {
   return s.substr(a, b - a + 1);
 }
 
+// Windows BBSes write their paths with backslashes.
 size_t BaseStart(const std::string& path) {
-  size_t slash = path.rfind('/');
+  size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? 0 : slash + 1;
 }
 

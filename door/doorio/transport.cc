@@ -69,6 +69,7 @@ void StartTransport(bool wantSocket, int handle) {
     Line.socket = true;
   } else if (line::MakeRaw(Line.in)) {
     Line.rawTty = true;
+    line::SetTerminalCharset(Door.Charset == CharSet::UTF8);
   }
   // A socket is shared with the BBS: its flags stay as they are.
   Line.sendOnly = line::IsSocket(Line.out);

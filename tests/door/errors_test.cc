@@ -5,6 +5,14 @@
 
 #include "door/doorio/doorio.h"
 
+// A line number in a death test's pattern: GoogleTest's own simple
+// expressions on Windows know no brackets.
+#ifdef GTEST_USES_SIMPLE_RE
+#define LINE_NUMBER_RE "\\d+"
+#else
+#define LINE_NUMBER_RE "[1-9][0-9]*"
+#endif
+
 namespace {
 
 void Reset(int marker) {
@@ -48,7 +56,7 @@ TEST(DoorErrorsDeathTest, BadRecordAfterTheRetriesEndsTheDoor) {
   Reset(70);
   EXPECT_EXIT(Checked([] { return int(kErrBadRecord); }), testing::ExitedWithCode(kExitFatalError),
               "^Bad record number.\nPlease notify SysOp: Program failure in Main Module of Broadside.\n"
-              "Error # 63 in line [1-9][0-9]*.\n$");
+              "Error # 63 in line " LINE_NUMBER_RE ".\n$");
 }
 
 TEST(DoorErrorsDeathTest, LockBeforeAnyGameFileIsFatalAtOnce) {

@@ -70,6 +70,9 @@ TEST(Quit, BulletinThatCannotBeWrittenEndsTheDoor) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+#ifdef _WIN32
+    if (!c.in_missing_folder) continue;  // Windows has no device that is always full
+#endif
     door_test::Node node;
     door_test::WriteIndex(node.dir.path(), {{"ALICE", "BOB", "PL1", " 3"}});
     node.config.ansi_bulletin = c.in_missing_folder ? node.dir / "nofolder/ANSI.BLT" : "/dev/full";

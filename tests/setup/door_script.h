@@ -4,8 +4,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -49,7 +49,7 @@ class Bbs {
   std::vector<std::string> Args(const std::string& caller) const {
     std::string sub = dir_ / caller;
     if (!th::FileExists(sub)) {
-      EXPECT_EQ(mkdir(sub.c_str(), 0755), 0);
+      EXPECT_TRUE(std::filesystem::create_directory(sub));
       th::WriteDoor32(sub + "/DOOR32.SYS", caller);
     }
     return {caller + "/DOOR32.SYS"};

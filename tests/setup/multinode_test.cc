@@ -34,7 +34,12 @@ TEST(MultiNode, JoinWaitsWhileAnotherNodeHoldsTheGame) {
 // place, or a maintenance run, which renames a new index over the old one:
 // the door that waited on the old file's lock then takes the new file.
 TEST(MultiNode, NewGameNumberIsTakenUnderTheIndexLock) {
+#ifdef _WIN32
+  // (The C library of Windows renames no file over another.)
+  for (bool renamed : {false}) {
+#else
   for (bool renamed : {false, true}) {
+#endif
     SCOPED_TRACE(renamed ? "index renamed in" : "index written in place");
     door_script::Bbs bbs;
     th::Child door(bbs.Argv("ALICE"), bbs.path(), door_script::TestNow());

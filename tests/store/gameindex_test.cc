@@ -1,4 +1,6 @@
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 #include <unistd.h>
 
 #include <cstdio>
@@ -172,6 +174,7 @@ TEST_F(IndexFile, LockKeepsOutOtherLockersButNotReadersOrWriters) {
   EXPECT_TRUE(g_errors.empty());
 }
 
+#ifndef _WIN32  // another process made by fork
 // Another process holds the index with `held` while it changes the file
 // (a writer) or checks that nobody changes it (a reader); the read or write
 // here must wait for it, and then see what it left.
@@ -223,6 +226,7 @@ TEST_F(IndexFile, ReadsAndWritesWaitForTheOtherKindOfLock) {
   ReadIndex();
   EXPECT_EQ(Index.Entry[2].Next, "PL2");
 }
+#endif
 
 TEST_F(IndexFile, ALockHeldPastTheWaitIsReported) {
   th::WriteFile(Path(kIndexFile), IndexOf(1));
@@ -289,7 +293,7 @@ TEST_F(IndexFile, StillAsReadUntilAnotherFileTakesTheName) {
       {"an entry written in place", true, [](const std::string& p) { th::WriteFile(p, IndexOf(3)); }, true},
       {"renamed over", true, [](const std::string& p) {
          th::WriteFile(p + ".new", IndexOf(2));
-         ASSERT_EQ(std::rename((p + ".new").c_str(), p.c_str()), 0);
+         ASSERT_EQ(env::RenameReplace(p + ".new", p), kOk);
        }, false},
       {"removed", true, [](const std::string& p) { std::remove(p.c_str()); }, false},
       {"still missing", false, [](const std::string&) {}, true},

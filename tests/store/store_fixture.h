@@ -4,8 +4,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,10 +25,8 @@ inline ErrAction NoteError(int err, int) {
 class InTempDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    char buf[4096];
-    ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
-    old_ = buf;
-    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
     g_errors.clear();
     Rt = RtFlags{};
     SetErrorHandler(NoteError);
@@ -44,10 +42,10 @@ class InTempDir : public ::testing::Test {
     CloseGameFile();
     UnlockIndex();
     SetErrorHandler(nullptr);
-    ASSERT_EQ(chdir(old_.c_str()), 0);
+    std::filesystem::current_path(old_);
   }
   std::string Path(const std::string& name) const { return dir_ / name; }
 
   th::TempDir dir_;
-  std::string old_;
+  std::filesystem::path old_;
 };

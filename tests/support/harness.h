@@ -4,13 +4,21 @@
 
 #include <sys/types.h>
 
+#include <csignal>
 #include <map>
 #include <string>
 #include <vector>
 
+// Windows has no SIGKILL; Child::Kill ends a child there at once whatever
+// the signal, so tests that kill a door name it the same way on both.
+#if defined(_WIN32) && !defined(SIGKILL)
+#define SIGKILL 9
+#endif
+
 namespace th {
 
-// A fresh folder under /tmp, removed with everything in it at the end.
+// A fresh folder under /tmp (Windows: the user's temporary folder), removed
+// with everything in it at the end.
 class TempDir {
  public:
   TempDir();
@@ -22,6 +30,19 @@ class TempDir {
 
  private:
   std::string path_;
+};
+
+// Makes `path` the current folder for its lifetime, then returns to the
+// folder that was current before.
+class InFolder {
+ public:
+  explicit InFolder(const std::string& path);
+  ~InFolder();
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  std::string old_;
 };
 
 std::string ReadFile(const std::string& path);  // "" when missing
@@ -96,7 +117,8 @@ class Child {
  private:
   void Pump(double timeout_secs);
   pid_t pid_ = -1;
-  int in_ = -1, out_fd_ = -1;
+  int in_ = -1, out_fd_ = -1;  // on Windows: pipe handles
+  void* process_ = nullptr;    // on Windows: the process handle
   std::string out_;
   int status_ = -1;
 };

@@ -1,0 +1,43 @@
+// Folders and whole files, the part built on the record files of env.h.
+#include "platform/folder.h"
+
+#include "platform/env.h"
+
+namespace env {
+
+int ReadWholeFile(const std::string& path, size_t limit, std::string* bytes) {
+  bytes->clear();
+  File f;
+  int rc = Open(f, path, Access::Read, Lock::None, Create::No);
+  if (rc != kOk) return rc;
+  int64_t size = 0;
+  rc = Size(f, &size);
+  if (rc == kOk && size > static_cast<int64_t>(limit)) rc = kErrBadRecord;
+  if (rc == kOk && size > 0) {
+    bytes->resize(static_cast<size_t>(size));
+    size_t got = 0;
+    rc = ReadAt(f, 0, bytes->data(), bytes->size(), &got);
+    bytes->resize(got);
+  }
+  int closed = Close(f);
+  if (rc == kOk) rc = closed;
+  if (rc != kOk) bytes->clear();
+  return rc;
+}
+
+int CreateExclusive(const std::string& path, const std::string& bytes) {
+  // Written whole under another name, then put in place by a rename that
+  // never replaces: whoever sees the file sees all of it.
+  const std::string temp = path + ".new" + std::to_string(ProcessId());
+  File f;
+  int rc = Open(f, temp, Access::Write, Lock::None, Create::Truncate);
+  if (rc != kOk) return rc;
+  if (!bytes.empty()) rc = WriteRecord(f, 1, bytes.size(), bytes.data());
+  int closed = Close(f);
+  if (rc == kOk) rc = closed;
+  if (rc == kOk) rc = RenameNoReplace(temp, path);
+  if (rc != kOk) Remove(temp);
+  return rc;
+}
+
+}  // namespace env
