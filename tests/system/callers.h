@@ -25,15 +25,16 @@
 
 #include "store/game.h"
 #include "store/gameindex.h"
+#include "tests/support/games.h"
 #include "tests/support/harness.h"
 #include "tests/system/checker.h"
 
 namespace callers {
 
 inline const std::string kMenu = "Enter Broadside Door Command? ";
-inline const std::string kPause = "[Hit a key]";
+using games::kPause;
 inline const std::string kMore = "More (Y/n)? ";
-inline const std::string kOption = "[L]eave Message, [S]how Guesses, Move [ie 2h] or [G]ive up ? ";
+inline const std::string& kOption = games::kOptionPrompt;
 inline const std::string kWhich = "Make a move in which game (enter the number) [ENTER]=none ? ";
 inline const std::string kHappy = "Are you happy with your placements? [ENTER]=Yes /N/Q ? ";
 inline const std::string kViewPrompt = "(L)ist Players, (ENTER)=Quit to Menu, or Enter Game # ? ";
