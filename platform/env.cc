@@ -470,13 +470,12 @@ void WithIdentity(FileLook& look, const std::string& path) {
 
 int StillNamed(const File& f, bool* same) {
   *same = false;
+  if (!IsOpen(f)) return kErrBadFileMode;
   FileLook mine;
-  int rc = LookOf(f, &mine);
-  // A file the file server no longer knows is named by nothing.
-  if (rc == kErrStale) return kOk;
-  if (rc != kOk) return rc;
+  mine.found = true;
+  detail::HandleOfOpen(f.handle, &mine.handle, &mine.mount);
   FileLook named;
-  rc = detail::HandleOfName(f.path, &named.handle, &named.mount);
+  int rc = detail::HandleOfName(f.path, &named.handle, &named.mount);
   if (rc == kErrNotFound || rc == kErrStale) return kOk;
   if (rc != kOk && rc != kErrUnknown) {
     detail::NoteFailure(f.path, false);
@@ -491,6 +490,7 @@ int StillNamed(const File& f, bool* same) {
   }
   detail::Info open_i, named_i;
   rc = detail::InfoOfHandle(f.handle, &open_i, f.path);
+  // A file the file server no longer knows is named by nothing.
   if (rc == kErrStale) return kOk;
   if (rc != kOk) return rc;
   rc = detail::IdentifyName(f.path, &named_i);
@@ -500,6 +500,7 @@ int StillNamed(const File& f, bool* same) {
     return rc;
   }
   // A file renamed over keeps its identity, with no name left to it.
+  mine.id = open_i.id;
   named.id = named_i.id;
   *same = open_i.links > 0 && SameLook(mine, named);
   return kOk;

@@ -279,6 +279,7 @@ TEST(RecordFitsEntry, SameGameOrAnother) {
   for (const Case& c : cases) EXPECT_EQ(RecordFitsEntry(c.record, c.entry), c.fits) << c.what;
 }
 
+#ifndef _WIN32
 // A file system may give a removed file's inode number to the next file it
 // makes (ext4 hands out the lowest free one; a file server's disk does the
 // same): the index of a maintenance run made after another one can have
@@ -306,6 +307,7 @@ TEST_F(IndexFile, AnIndexGivenTheInodeNumberOfTheOneReadIsAnotherFile) {
   EXPECT_FALSE(IndexStillAsRead());
   EXPECT_TRUE(g_errors.empty());
 }
+#endif
 
 // The index a door's entries came from, against SALVO.NDX now: written in
 // place by other doors it stays the same file; a maintenance run renames a
