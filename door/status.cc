@@ -63,11 +63,10 @@ std::string Numbers(const std::vector<LeagueRow>& rows, Pick pick, Label label) 
 // The league's part of the status search: the caller's moves, his moves on
 // their way, the games that want a player, and what the homes refused him.
 void LeagueStatus(const std::string& me) {
-  if (!InLeague()) return;
   const std::vector<LeagueRow> rows = LeagueRows(me);
   auto none = [](const LeagueRow&) { return std::string(); };
   std::string mine = Numbers(rows, [](const LeagueRow& r) {
-    return r.CallerSeat != 0 && !r.WaitingForNetwork && r.Next == (r.CallerSeat == 1 ? "PL1" : "PL2");
+    return r.CallerSeat != 0 && !r.WaitingForNetwork && r.Next == NextToMove(r.CallerSeat);
   }, none);
   std::string sent = Numbers(rows, [](const LeagueRow& r) { return r.CallerSeat != 0 && r.WaitingForNetwork; }, none);
   std::string open = Numbers(rows, [](const LeagueRow& r) { return r.Next == "---"; },

@@ -533,7 +533,7 @@ ErrAction CheckErrorHandler(int err, int) {
   console::PrintLine("salvomnt --check: " + file + ": " + ErrorReason(err) + " (error " +
                      std::to_string(err) + ")" + hint + " - the check stopped");
   console::Flush();
-  std::exit(kExitReported);
+  std::exit(kExitCheckStopped);
 }
 
 int RunCheck() {

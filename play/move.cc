@@ -7,23 +7,13 @@
 #include "door/doorio/screen.h"
 #include "play/play.h"
 #include "play/turn.h"
-#include "session/league.h"
+#include "session/gamestore.h"
 #include "session/session.h"
 #include "store/game.h"
-#include "store/gameindex.h"
+#include "store/rules.h"
 #include "text/text.h"
 
 namespace {
-
-const std::string kNoMessage = "**";
-
-std::string& MessageForCaller() {
-  return Game.PlayerNumber == 1 ? Game.MessageFor1 : Game.MessageFor2;
-}
-
-std::string& MessageForOpponent() {
-  return Game.PlayerNumber == 1 ? Game.MessageFor2 : Game.MessageFor1;
-}
 
 // The ruled line the caller types his message under, and the blank that
 // puts his cursor under its first dot; the line is kept as typed.
@@ -37,21 +27,34 @@ void ShowMessageWillBeSeen() {
   Say("Your message will be seen by your opponent when he/she plays next.", kGreen);
 }
 
+// A message for the opponent ("" takes one back), to be saved: an action of
+// the caller's when it changes his message.
+void NoteMessage(const std::string& text) {
+  const int seat = OtherSeat(Game.PlayerNumber);
+  if (!SetMessage(Game, seat, text)) {
+    NoteChange();
+    return;
+  }
+  GameAction message(Action::Message, seat);
+  message.Text = MessageFor(Game, seat);
+  NoteAction(message);
+}
+
 // A waiting message of more than two characters is shown once, then gone:
 // gone from the disk too before the caller is asked anything, and a reply
 // is on disk before he is told it will be seen. False when a save could
 // not be made (SaveTurn): the turn ends.
 bool DeliverMessage() {
-  std::string& waiting = MessageForCaller();
-  if (waiting.size() <= 2) return true;
+  const int seat = Game.PlayerNumber;
+  if (!MessageWaiting(Game, seat)) return true;
   const std::string rule(79, '\xCD');
   Blank();
   SayPieces({{"Here is a message from ", kCyan}, {OpponentName(), kGreen}});
   Say(rule, kMagenta);
-  Say(waiting);
+  Say(MessageFor(Game, seat));
   Say(rule);
-  waiting = kNoMessage;
-  NoteChange();
+  MessageShown(Game, seat);
+  NoteAction(GameAction(Action::Read, seat));
   if (!SaveTurn()) return false;
 
   char answer = FirstUpper(Ask("Would you like to reply to this now (Y/n) ? ", kCyan));
@@ -61,8 +64,7 @@ bool DeliverMessage() {
   std::string reply = ReadMessageLine();
   // An empty reply keeps whatever the caller left before.
   if (!reply.empty()) {
-    MessageForOpponent() = reply;
-    NoteChange();
+    NoteMessage(reply);
     if (!SaveTurn()) return false;
   }
   ShowMessageWillBeSeen();
@@ -75,9 +77,7 @@ bool DeliverMessage() {
 bool LeaveMessage() {
   Blank();
   SayPieces({{"This will be a Private one-line message for ", kBlue}, {OpponentName(), kGreen}});
-  std::string message = ReadMessageLine();
-  MessageForOpponent() = message.empty() ? kNoMessage : message;
-  NoteChange();
+  NoteMessage(ReadMessageLine());
   if (!SaveTurn()) return false;
   ShowMessageWillBeSeen();
   return true;
@@ -101,16 +101,12 @@ void ShowGuesses() {
 // True when the caller took a seat; otherwise he has been told and the file
 // is closed.
 bool TakeSeat() {
-  int seat = 0;
-  if (LeagueGameChosen()) seat = Game.PlayerNumber;  // found by the load: a name and this board
-  else if (IsCaller(Game.Player1Name)) seat = 1;
-  else if (IsCaller(Game.Player2Name)) seat = 2;
-  if (seat == 0) {
+  // The seat the load found (a name, and in a league a board too).
+  if (Game.PlayerNumber == 0) {
     Say("You are not a player in this game!", kRed, kBell);
     CloseGameFile();
     return false;
   }
-  Game.PlayerNumber = seat;
   ShowOwnBoards();
   return true;
 }
@@ -121,7 +117,7 @@ bool ChooseGame() {
     std::string entry = Ask("Make a move in which game (enter the number) [ENTER]=none ? ", kCyan);
     if (entry.empty()) return false;
     int number = LeadingNumber(entry);
-    if ((number >= 1 && number <= Index.GameCount) || LeagueNumberKnown(number)) {
+    if (GameNumberKnown(number)) {
       Game.GameNumber = static_cast<int16_t>(number);
       return true;
     }
@@ -129,9 +125,10 @@ bool ChooseGame() {
   }
 }
 
+// Not the other seat's move, nor waiting for player two (a finished game
+// is told as history, next).
 bool MyTurn() {
-  int other = Game.PlayerNumber == 1 ? 2 : 1;
-  return Game.GameStatus != 0 && Game.GameStatus != other;
+  return Game.GameStatus != kWaitingForTwo && Game.GameStatus != ToMove(OtherSeat(Game.PlayerNumber));
 }
 
 }  // namespace
@@ -141,14 +138,10 @@ NextStep MakeMove() {
   SayPart("Loading Game information .");
   if (OpenAndLoadGame(GameOpen::ForTurn) != GameLoad::Loaded) return NextStep::MenuScreen;
   // A result left owed by a visit that was cut off is given now.
-  if (Game.GameOver == 1) SettleResult(false);
+  StoreOfGame().SettleOwed();
   if (!TakeSeat()) return NextStep::CommandPrompt;
-  // What the list says of the game, as its record was found to fit it: a
-  // turn that could not be saved leaves the list so, for the next try.
-  IndexEntry listed;
-  if (!LeagueGameChosen()) listed = Index.Entry[Game.GameNumber];
-  auto not_saved = [&] {
-    if (!LeagueGameChosen()) Index.Entry[Game.GameNumber] = listed;
+  // A turn that could not be saved ends: nothing of it was written.
+  auto not_saved = [] {
     CloseGameFile();
     return NextStep::MenuScreen;
   };

@@ -9,60 +9,21 @@
 #include "play/board.h"
 #include "play/play.h"
 #include "play/turn.h"
-#include "scores/scores.h"
-#include "session/league.h"
+#include "session/gamestore.h"
 #include "store/game.h"
-#include "store/gameindex.h"
+#include "store/rules.h"
 #include "text/text.h"
 
 namespace {
 
-constexpr int16_t kHit = 1;
-constexpr int16_t kMiss = 6;
-
-int16_t& OpponentHolesLeft() {
-  return Game.PlayerNumber == 1 ? Game.HolesLeft2 : Game.HolesLeft1;
-}
-
-// Counts a shot that was not refused.
-void CountShot() {
-  ++Game.GuessCount;
-  // A league game has no index entry.
-  if (!LeagueGameChosen()) Index.Entry[Game.GameNumber].Guesses = " " + std::to_string(Game.GuessCount);
-  DoorGetTime();
-  Game.LastPlayed = LastPlayedText(env::DateText(), Door.TimeNow);
-  NoteChange();
-}
-
-// Marks the game over, owing the result of `outcome` (none for a game
-// nobody joined); `next` is its index entry's end.
-void EndGame(const std::string& next, Outcome outcome) {
-  Game.GameOver = 1;
-  Game.GameStatus = 4;
-  NoteChange();
-  // A league game has no index entry, and its result goes to the league.
-  if (!LeagueGameChosen()) {
-    if (outcome != Outcome::None) {
-      // Where the result will go, so that a later delivery of it tells it
-      // from an earlier game's of the same text.
-      int64_t score_end = 0;
-      ScoreFileEnd(&score_end);
-      OweResult(Game, outcome, env::Now(), score_end);
-    }
-    Index.Entry[Game.GameNumber].Next = next;
-  }
-}
-
 // The caller has just hit the last hole of his opponent's fleet. The game
-// is over on disk, its result in the score file and its entry in the index
-// before he is told: hanging up at the boards cannot undo a win. The
-// record stored is the final view's, with the misses merged into the
-// fleets.
+// is over on disk with its result (in the board's own files: the record,
+// its index entry and the score file) before he is told: hanging up at the
+// boards cannot undo a win. The record stored is the final view's, with
+// the misses merged into the fleets.
 bool WinGame() {
-  EndGame(Game.PlayerNumber == 1 ? "W-1" : "W-2",
-          Game.PlayerNumber == 1 ? Outcome::OneSankTwo : Outcome::TwoSankOne);
   MergeFinalView();
-  return SaveTurn(/*just_finished=*/true);
+  return SaveTurn();
 }
 
 // What the winner is shown once his win is saved.
@@ -85,30 +46,25 @@ ShotResult ResolveShot(const std::string& line) {
     Say("Enter your co-ordinates like this:  2h");
     return ShotResult::OptionPrompt;
   }
-  Board& shots = OwnShots();
-  if (shots[row][col] != 0) {
+  DoorGetTime();
+  const Shot shot = ShotAt(Game, Game.PlayerNumber, row, col, LastPlayedText(env::DateText(), Door.TimeNow));
+  if (shot == Shot::Refused) {
     ShowAlarm("You've already called that one silly!", kWhite);
     return ShotResult::OptionPrompt;
   }
+  Game.ShowShots[row][col] = OwnShots()[row][col];
+  GameAction fired(Action::Shot, Game.PlayerNumber, row, col);
+  if (shot == Shot::Won) fired.Ended = SankBy(Game.PlayerNumber);
+  NoteAction(fired);
   // Each shot is on disk before its result is shown: a caller who hangs up
   // on a miss still has missed, and his turn has passed.
-  Board& target = OpponentFleet();
-  CountShot();
-  if (target[row][col] == 0) {
-    shots[row][col] = kMiss;
-    Game.ShowShots[row][col] = kMiss;
-    // The turn passes.
-    Game.GameStatus = Game.GameStatus == 1 ? 2 : 1;
+  if (shot == Shot::Miss) {
     if (!SaveTurn()) return ShotResult::NotSaved;
     Blank();
     Say("I'm sorry but you Missed that one, " + Door.UserFirst + "!", kCyan);
     return ShotResult::OptionPrompt;
   }
-  shots[row][col] = kHit;
-  Game.ShowShots[row][col] = kHit;
-  target[row][col] = kHit;
-  --OpponentHolesLeft();
-  const bool won = Game.HolesLeft1 == 0 || Game.HolesLeft2 == 0;
+  const bool won = shot == Shot::Won;
   if (!(won ? WinGame() : SaveTurn())) return ShotResult::NotSaved;
   Blank();
   SayPieces({{"Bulls-eye!  ", kRed, kBell | kBlink}, {"You just got a hit, " + Door.UserFirst + "!", kRed}});
@@ -134,9 +90,9 @@ bool GiveUp() {
     return false;
   }
   // A game nobody has joined has no winner to record.
-  Outcome outcome = Outcome::None;
-  if (OpponentName() != "**") outcome = Game.PlayerNumber == 1 ? Outcome::TwoByDefault : Outcome::OneByDefault;
-  EndGame("DEL", outcome);
-  LeaveGame(/*just_finished=*/true);
+  GameAction given(Action::GiveUp, Game.PlayerNumber);
+  given.Ended = GiveUpGame(Game, Game.PlayerNumber);
+  NoteAction(given);
+  LeaveGame();
   return true;
 }

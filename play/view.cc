@@ -6,6 +6,7 @@
 #include "door/doorio/screen.h"
 #include "play/play.h"
 #include "play/turn.h"
+#include "session/gamestore.h"
 #include "session/league.h"
 #include "session/session.h"
 #include "store/game.h"
@@ -74,7 +75,7 @@ NextStep ViewGame() {
       continue;
     }
     int number = LeadingNumber(entry);
-    if ((number < 1 || number > Index.GameCount) && !LeagueNumberKnown(number)) {
+    if (!GameNumberKnown(number)) {
       ShowAlarm("Oh nice one!  That's an invalid game number, " + Door.UserFirst, kInForce);
       continue;
     }

@@ -65,16 +65,22 @@ void DecodeIndexEntry(const unsigned char in[kIndexEntryLength], IndexEntry* e) 
   e->Tag = static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
 }
 
+std::string NextOf(const GameRecord& g) {
+  switch (g.GameStatus) {
+    case kWaitingForTwo: return "---";
+    case kOneToMove: return "PL1";
+    case kTwoToMove: return "PL2";
+    default: return g.HolesLeft2 == 0 ? "W-1" : g.HolesLeft1 == 0 ? "W-2" : "DEL";
+  }
+}
+
+std::string NextToMove(int seat) { return seat == 2 ? "PL2" : "PL1"; }
+
 void EntryFromRecord(const GameRecord& g, IndexEntry* e) {
   e->Player1 = g.Player1Name;
   e->Player2 = g.Player2Name;
   e->Guesses = g.GuessCount > 0 ? " " + std::to_string(g.GuessCount) : "0";
-  switch (g.GameStatus) {
-    case 0: e->Next = "---"; break;
-    case 1: e->Next = "PL1"; break;
-    case 2: e->Next = "PL2"; break;
-    default: e->Next = g.HolesLeft2 == 0 ? "W-1" : g.HolesLeft1 == 0 ? "W-2" : "DEL"; break;
-  }
+  e->Next = NextOf(g);
 }
 
 int OpenIndexFile(env::File& f, env::Access access, env::Lock lock, env::Create create,
@@ -131,7 +137,7 @@ bool RecordFitsEntry(const GameRecord& g, const IndexEntry& e) {
   const std::string p2 = NameOrNone(e.Player2);
   if (p2 != "**" && p2 != NameOrNone(g.Player2Name)) return false;
   if (g.GuessCount < GuessesNumber(e.Guesses)) return false;
-  if ((e.Next == "PL1" || e.Next == "PL2") && g.GameStatus == 0) return false;
+  if ((e.Next == "PL1" || e.Next == "PL2") && g.GameStatus == kWaitingForTwo) return false;
   if ((e.Next == "W-1" || e.Next == "W-2" || e.Next == "DEL") && g.GameOver != 1) return false;
   return true;
 }

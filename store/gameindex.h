@@ -36,12 +36,17 @@ extern GameIndex Index;
 void EncodeIndexEntry(const IndexEntry& e, unsigned char out[kIndexEntryLength]);
 void DecodeIndexEntry(const unsigned char in[kIndexEntryLength], IndexEntry* e);
 
-// The entry a game's record calls for: names, Next (from GameStatus; a
-// finished game's outcome from its fleets: "W-1" when player two's has no
-// holes left, "W-2" when player one's has none, else "DEL") and Guesses.
+// The entry a game's record calls for: names, Next (NextOf) and Guesses.
 // Tag is left as it is.
 struct GameRecord;
 void EntryFromRecord(const GameRecord& g, IndexEntry* e);
+// The Next of a game's record: from GameStatus, "---" waiting for player
+// two, "PL1" or "PL2" the seat to move; a finished game's outcome from its
+// fleets: "W-1" when player two's has no holes left, "W-2" when player
+// one's has none, else "DEL" (given up).
+std::string NextOf(const GameRecord& g);
+// "PL1" or "PL2": the Next of a game where `seat` is to move.
+std::string NextToMove(int seat);
 // True when `g`, loaded from the file of the game that entry `e` lists,
 // can be that game: the same player one; the same player two, or anybody
 // where the entry still waits for one; and not behind the entry (no fewer

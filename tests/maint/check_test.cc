@@ -187,7 +187,7 @@ TEST(Check, EachDamageGivesItsLine) {
     b.Write(dir);
     if (d.files) d.files(dir);
     th::Result r = RunCheck(dir);
-    EXPECT_EQ(r.status, 6) << r.out << r.err;
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
     const std::vector<std::string> lines = th::Lines(r.out);
     ASSERT_EQ(lines.size(), 2u) << r.out;
     EXPECT_EQ(lines[0], d.line);
@@ -246,7 +246,7 @@ TEST(Check, TheConfigurationAsTheMaintenanceReadsIt) {
   EXPECT_EQ(th::Lines(th::StripAnsi(r.out)), std::vector<std::string>{"Can't open SALVO.CFG - aborting!"});
   th::WriteFile(dir / "SALVO.CFG", "DOOR32.SYS\r\nThe Harbour BBS\r\n");
   r = RunCheck(dir);
-  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_EQ(r.status, 7) << r.out;
   EXPECT_EQ(r.out, "salvomnt --check: SALVO.CFG: input past end of file (error 62) - it has fewer lines than it "
                    "needs - the check stopped\n");
 }

@@ -74,7 +74,7 @@ TEST(CheckWritesNothing, AFolderItMayNotWriteStaysAsItWas) {
   th::Result again = check_fixture::RunCheck(dir);
   EXPECT_EQ(Snapshot(dir.path()), writable);
 
-  EXPECT_EQ(r.status, 6) << r.out << r.err;
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_EQ(th::Lines(r.out).size(), 5u) << r.out;
   for (const char* said : {"SALVO.004: still owes its result", "SALVO.SCR: its last line",
                            "BULL.ASC.4242.new: a copy of BULL.ASC", "SALVO.NDX.new: a new index"})
@@ -99,8 +99,8 @@ TEST(CheckWritesNothing, KilledOrFailingAtAnyFileOperation) {
     EXPECT_LT(failed.status, 128) << where << "\n" << failed.err;
     // A failure that hides a file or its bytes is said; one whose loss
     // changes nothing (a lock's release) may leave a sound run.
-    if (failed.status == 6) EXPECT_NE(failed.out.find("device input/output error (error 57)"), std::string::npos) << where << "\n" << failed.out;
-    else if (failed.status == 1) EXPECT_EQ(failed.out.rfind("salvomnt --check: SALVO.CFG: ", 0), 0u) << where << "\n" << failed.out;
+    if (failed.status == 1) EXPECT_NE(failed.out.find("device input/output error (error 57)"), std::string::npos) << where << "\n" << failed.out;
+    else if (failed.status == 7) EXPECT_EQ(failed.out.rfind("salvomnt --check: SALVO.CFG: ", 0), 0u) << where << "\n" << failed.out;
     else EXPECT_EQ(failed.out, clean.out) << where;
     EXPECT_EQ(Snapshot(dir.path()), before) << where;
     for (const char* name : {"SALVO.001", "SALVO.NDX", "SALVO.SCR"}) {
