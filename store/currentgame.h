@@ -48,8 +48,9 @@ void ClearGame();  // fresh state, nothing done; GameFlag and the selection stay
 // shorter than one record (or the read failed and the handler let it pass).
 bool LoadGame();
 // Writes the record as record 1 of Game.File in one piece ("**" for an
-// empty name), and hands it on to the file system (env::Flush), so that a
-// write that fails there is reported before the caller is told anything.
+// empty name), and hands it on to the file system (env::Flush): on a file
+// server the record is there before its index entry, and a write that
+// fails there is reported before the caller is told anything.
 void SaveGame();
 // Opens the game file of Game.GameNumber. A missing file returns
 // kErrNotFound (after the handler has seen it) and leaves it closed.
