@@ -4,8 +4,7 @@
 #include <vector>
 
 #include "door/commands.h"
-#include "door/doorio/doorio.h"
-#include "door/doorio/screen.h"
+#include "doorio/screen.h"
 #include "session/league.h"
 #include "door/menu.h"
 #include "session/session.h"
@@ -45,9 +44,9 @@ void ShowGameRow(const std::string& num, const std::string& player1, const std::
 bool ListLineShown() {
   if (++App.LineCount < 20) return true;
   App.LineCount = 0;
-  DoorMore();
+  const bool more = PageBreak();
   Blank();
-  return Door.InLine != "N";
+  return more;
 }
 
 // " 101, 104," of the rows that `pick` takes, `label` after each number.

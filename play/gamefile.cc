@@ -1,6 +1,5 @@
 // The open-and-load step that join, make a move and view share.
-#include "door/doorio/doorio.h"
-#include "door/doorio/screen.h"
+#include "doorio/screen.h"
 #include "play/play.h"
 #include "session/gamestore.h"
 

@@ -3,8 +3,7 @@
 // plays the same game meanwhile.
 #include <string>
 
-#include "door/doorio/doorio.h"
-#include "door/doorio/screen.h"
+#include "doorio/screen.h"
 #include "play/play.h"
 #include "play/turn.h"
 #include "session/gamestore.h"

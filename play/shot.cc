@@ -3,8 +3,7 @@
 // no holes; single ships are never reported sunk.
 #include <string>
 
-#include "door/doorio/doorio.h"
-#include "door/doorio/screen.h"
+#include "doorio/screen.h"
 #include "platform/env.h"
 #include "play/board.h"
 #include "play/play.h"

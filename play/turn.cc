@@ -1,8 +1,7 @@
 // Leaving a turn, the option prompt's refusals, and the caller's seat.
 #include "play/turn.h"
 
-#include "door/doorio/doorio.h"
-#include "door/doorio/screen.h"
+#include "doorio/screen.h"
 #include "session/gamestore.h"
 #include "session/session.h"
 #include "store/rules.h"

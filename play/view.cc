@@ -2,8 +2,7 @@
 // reading only and closed before anything is drawn; nothing is ever written.
 #include <string>
 
-#include "door/doorio/doorio.h"
-#include "door/doorio/screen.h"
+#include "doorio/screen.h"
 #include "play/play.h"
 #include "play/turn.h"
 #include "session/gamestore.h"
@@ -23,9 +22,9 @@ bool ListLine(const std::string& line) {
   Say(line);
   if (App.LineCount < kPageLines) return true;
   App.LineCount = 0;
-  DoorMore();
+  const bool more = PageBreak();
   Blank();
-  return Door.InLine != "N";
+  return more;
 }
 
 // The board's games, then the league's with their players' boards.

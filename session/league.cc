@@ -1,4 +1,5 @@
-// The league as the door shows and plays it.
+// The league as the door shows and plays it: its lists, and the league store
+// behind the seam of session/gamestore.h.
 #include "session/league.h"
 
 #include "league/league.h"

@@ -3,7 +3,7 @@
 // (store/gameindex.h), and once it has ended its result in the score file
 // SALVO.SCR (scores/scores.h). The record is what is written: the caller's
 // actions are in it already.
-#include "door/doorio/doorio.h"
+#include "doorio/screen.h"
 #include "platform/rterror.h"
 #include "scores/scores.h"
 #include "session/gamestore.h"

@@ -2,8 +2,7 @@
 // player two.
 #include <string>
 
-#include "door/doorio/doorio.h"
-#include "door/doorio/screen.h"
+#include "doorio/screen.h"
 #include "play/play.h"
 #include "session/league.h"
 #include "session/session.h"

@@ -4,8 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "door/doorio/doorio.h"
-#include "door/doorio/screen.h"
+#include "doorio/screen.h"
 #include "platform/rterror.h"
 #include "play/play.h"
 #include "session/gamestore.h"
