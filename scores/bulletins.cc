@@ -157,6 +157,10 @@ std::string BulletinPathRefusal(const std::string& path, int line, const std::st
   std::string base = slash == std::string::npos ? target.path : target.path.substr(slash + 1);
   for (char& c : base) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
   const bool in_data_folder = folder == "." || env::SameFile(folder, look(folder), ".", look("."));
+  // A file with one name, and that in the data folder, is a data file only
+  // by that name (unless a data file's name were a symbolic link to it,
+  // which no board sets up): the data files need no look then.
+  const bool only_by_name = in_data_folder && target.look.found && target.links == 1;
   for (size_t i = 0; i < files.size(); ++i) {
     const Named& f = files[i];
     std::string upper = f.name;
@@ -167,8 +171,9 @@ std::string BulletinPathRefusal(const std::string& path, int line, const std::st
     // files (the configuration may be named by any path); a game file only
     // when the bulletin has more than one name, which spares the thousand
     // game names their look-ups.
-    bool same = (in_data_folder && f.name.find('/') == std::string::npos && base == upper) ||
-                (target.look.found && (i < fixed_names || target.links > 1) &&
+    const bool here = f.name.find('/') == std::string::npos;
+    bool same = (in_data_folder && here && base == upper) ||
+                (target.look.found && (i < fixed_names || target.links > 1) && !(only_by_name && here) &&
                  env::SameFile(target.path, target.look, f.name, look(f.name)));
     if (same) {
       const std::string what = line == 9 ? "web page" : "bulletin";

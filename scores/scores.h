@@ -74,8 +74,10 @@ bool IsResultLine(const std::string& line);
 // programs ask at start-up, before they touch any file. Each name is looked
 // at once (on a file server, each look is a round trip): the path's own,
 // through its links; its folder's, unless it has none; and, only when a
-// file is there, the data files' (the game files' only when that file has
-// more names than one, as a file with one name is no other name's). The
+// file is there, the data files' (none when that file has one name, in the
+// data folder: it is a data file only by that name; the game files' only
+// when it has more names than one, as a file with one name is no other
+// name's). The
 // data files' looks, kept in `looks`, serve every path a start-up checks.
 struct PathLooks {
   std::map<std::string, env::FileLook> looks;
