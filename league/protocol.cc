@@ -220,7 +220,7 @@ bool ApplyPacket(const LeagueConfig& cfg, State& s, const Packet& p, const std::
       peer.Retell.insert(l.Game);
       continue;
     }
-    if (!(*why = CheckConfirmed(cfg, p.From, l)).empty()) return false;
+    if (!(*why = CheckConfirmed(cfg, p.From, l, WordOf(peer.Has, l.Game))).empty()) return false;
     if (l.Ev.Seq != n + 1) {
       peer.Retell.insert(l.Game);
       continue;
@@ -268,7 +268,11 @@ bool ApplyPacket(const LeagueConfig& cfg, State& s, const Packet& p, const std::
   // The sender's word on what it holds, of the games held here (after its
   // events: a game it begins comes with its word).
   for (const auto& [g, seq] : p.Haves) {
-    if (s.Logs.count(g)) peer.Has[g] = seq;
+    auto it = s.Logs.find(g);
+    if (it == s.Logs.end()) continue;
+    const int64_t held = static_cast<int64_t>(it->second.size());
+    if (!(*why = CheckHolding(cfg, p.From, g, seq, held, WordOf(peer.Has, g))).empty()) return false;
+    peer.Has[g] = seq;
   }
   return true;
 }

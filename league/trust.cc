@@ -32,11 +32,26 @@ std::string CheckNeighbour(const LeagueConfig& cfg, const Packet& p) {
          ", not a member of this board's league links";
 }
 
-std::string CheckConfirmed(const LeagueConfig& cfg, const Address& from, const GameLine& l) {
-  if (from == l.Game.Home || (BoardRole(cfg) == Role::Member && from == cfg.Hub)) return "";
+std::string CheckConfirmed(const LeagueConfig& cfg, const Address& from, const GameLine& l, int64_t word) {
+  if (RoleIn(cfg, l.Game) == Role::Home) {
+    if (l.Ev.Seq <= word) return "";
+  } else if (from == l.Game.Home || (BoardRole(cfg) == Role::Member && from == cfg.Hub)) {
+    return "";
+  }
   return "event " + std::to_string(l.Ev.Seq) + " of game " + GameIdText(l.Game) +
          " came confirmed, but only its home board " + AddressText(l.Game.Home) +
          " confirms its events";
+}
+
+std::string CheckHolding(const LeagueConfig& cfg, const Address& from, const GameId& g, int64_t claimed,
+                         int64_t held, int64_t word) {
+  const bool supplied = RoleIn(cfg, g) == Role::Home || (BoardRole(cfg) == Role::Hub && from != g.Home);
+  if (!supplied || claimed <= held || claimed <= word) return "";
+  const std::string says = "says it holds " + std::to_string(claimed) + " events of game " + GameIdText(g);
+  if (RoleIn(cfg, g) == Role::Home) {
+    return says + ", but its home board " + AddressText(g.Home) + " has confirmed " + std::to_string(held);
+  }
+  return says + ", but takes them from this board, which holds " + std::to_string(held);
 }
 
 std::string CheckProposal(const LeagueConfig& cfg, const Address& from, const GameLine& l) {

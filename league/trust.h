@@ -22,8 +22,20 @@ std::string CheckEnvelope(const LeagueConfig& cfg, const Packet& p);
 std::string CheckNeighbour(const LeagueConfig& cfg, const Packet& p);
 // Only the home confirms: an event this board does not hold yet comes
 // confirmed only from the game's home, or, to a member, from the hub,
-// which takes each game's confirmed events from its home alone.
-std::string CheckConfirmed(const LeagueConfig& cfg, const Address& from, const GameLine& l);
+// which takes each game's confirmed events from its home alone. The home
+// itself takes none of its own game's from anyone, as it gave them all;
+// only a log of its that lost its end to damage takes back what the
+// sender's `word` (its last H line, -1 for none) says it holds, which
+// CheckHolding keeps within what this board once held.
+std::string CheckConfirmed(const LeagueConfig& cfg, const Address& from, const GameLine& l, int64_t word);
+// A neighbour holds no more of a game than the board it takes the game
+// from: its word (`claimed` events) on a game that this board supplies it
+// with (this board is the home, or the hub and it is not) goes no further
+// than the `held` events here, or than its `word` before (a damaged log
+// held more). A word beyond would stop this board sending what the
+// neighbour lacks.
+std::string CheckHolding(const LeagueConfig& cfg, const Address& from, const GameId& g, int64_t claimed,
+                         int64_t held, int64_t word);
 // Proposals only for the sender's own callers: the hub takes from a member
 // only what that member's callers did; a member takes from the hub only
 // proposals of the games it is home of, which the hub relays to it.

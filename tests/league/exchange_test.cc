@@ -219,18 +219,22 @@ TEST_F(LeagueExchange, HostilePacketsAreRefusedAndWriteNothing) {
 }
 
 TEST_F(LeagueExchange, DamagedLogIsMendedFromTheNeighbours) {
-  league::GameId id = Begin(a_, "ANN");
-  Settle();
-  Act(b_, id, {lt::JoinAs("BOB", b_.Cfg)});
-  Settle();
-  Act(a_, id, {lt::Shot(1, "9j"), lt::Message(2, "hello")});
-  Settle();
-  const std::string path = b_.Data() + "/LEAGUE/" + league::GameStem(id) + ".LOG";
-  std::string log = th::ReadFile(path);
-  th::WriteFile(path, log.substr(0, log.size() * 2 / 3));
-  Settle();
-  ExpectAgreement();
-  EXPECT_EQ(th::ReadFile(path), log);
+  // On a board the game passes through, on the hub, and on its home.
+  for (lt::Node* damaged : {&b_, &hub_, &a_}) {
+    SCOPED_TRACE(damaged->Name);
+    league::GameId id = Begin(a_, "ANN");
+    Settle();
+    Act(b_, id, {lt::JoinAs("BOB", b_.Cfg)});
+    Settle();
+    Act(a_, id, {lt::Shot(1, "9j"), lt::Message(2, "hello")});
+    Settle();
+    const std::string path = damaged->Data() + "/LEAGUE/" + league::GameStem(id) + ".LOG";
+    std::string log = th::ReadFile(path);
+    th::WriteFile(path, log.substr(0, log.size() * 2 / 3));
+    Settle();
+    ExpectAgreement();
+    EXPECT_EQ(th::ReadFile(path), log);
+  }
 }
 
 TEST_F(LeagueExchange, ADamagedLogIsToldToACheckerThatWritesNothing) {

@@ -98,6 +98,42 @@ TEST_F(LeagueTrust, EachRuleOfWhoMaySendWhatRefusesItsBreakerAndTheBoardsStillAg
        &hub_, b, "TESTLG", nullptr, "only its home board 1:100/1 confirms its events",
        [&] { EXPECT_EQ(Act(a_, g, {lt::JoinAs("ANN", a_.Cfg)}), 1u); },
        [&] { EXPECT_EQ(RecordOn(b_, g).Player2Name, "ANN"); }},
+      {"the hub confirming an event of a game its receiver is home of",
+       [&] {
+         g = Begin(a_, "ANN");
+         Settle();
+         EXPECT_EQ(Act(b_, g, {lt::JoinAs("BOB", b_.Cfg)}), 1u);
+         Settle();
+         // Ann's give-up, in her board's name, which her board never gave.
+         return std::vector<std::string>{Line('E', g, lt::Simple(Kind::GiveUp, 1), 3, a, 900007)};
+       },
+       &a_, hub, "TESTLG", nullptr, "came confirmed, but only its home board 1:100/2 confirms its events",
+       none,
+       [&] {
+         EXPECT_EQ(RecordOn(hub_, g).GameOver, 0);
+         EXPECT_EQ(th::ReadFile(a_.Data() + "/LEAGUE/RESULTS").find(league::GameIdText(g) + " "),
+                   std::string::npos);
+       }},
+      {"the hub saying it holds more of a game than its home has confirmed",
+       [&] {
+         g = Begin(a_, "ANN");
+         Settle();
+         EXPECT_EQ(Act(b_, g, {lt::JoinAs("BOB", b_.Cfg)}), 1u);
+         Settle();
+         return std::vector<std::string>{"H " + league::GameIdText(g) + " 99"};
+       },
+       &a_, hub, "TESTLG", nullptr, "says it holds 99 events of game 1:100/2.0#",
+       [&] { EXPECT_EQ(Act(a_, g, {lt::Shot(1, "0a")}), 1u); },
+       [&] { EXPECT_EQ(Held(b_, g, 3).kind, Kind::Shot); }},
+      {"a member saying it holds more of a game than the hub it takes it from",
+       [&] {
+         g = Begin(a_, "ANN");
+         Settle();
+         return std::vector<std::string>{"H " + league::GameIdText(g) + " 99"};
+       },
+       &hub_, b, "TESTLG", nullptr, "says it holds 99 events of game 1:100/2.0#",
+       [&] { EXPECT_EQ(Act(hub_, g, {lt::JoinAs("HAL", hub_.Cfg)}), 1u); },
+       [&] { EXPECT_EQ(RecordOn(b_, g).Player2Name, "HAL"); }},
       {"a member beginning a game in another board's name",
        [&] {
          g = GameId{a, 900003};
