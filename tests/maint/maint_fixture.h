@@ -3,7 +3,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -125,6 +127,7 @@ inline std::string FromSearch(const std::string& out) {
   return at == std::string::npos ? "<no search line>\n" + out : out.substr(at);
 }
 
+#ifndef _WIN32
 // `argv` as a user whom file modes keep out: root writes anywhere, so as
 // root it runs as nobody (setpriv, util-linux); "" when that cannot be.
 constexpr uid_t kNobody = 65534;
@@ -137,6 +140,7 @@ inline std::vector<std::string> AsNobody(std::vector<std::string> argv) {
   }
   return {};
 }
+#endif
 
 inline std::string LogOf(const th::TempDir& dir) { return th::ReadFile(dir / "SALVOMNT.LOG"); }
 
