@@ -1,6 +1,6 @@
 // The daily maintenance utility `salvomnt`: removes finished and idle games,
-// renumbers the rest without gaps, writes the index anew and rewrites both bulletins,
-// and logs what it did to SALVOMNT.LOG (replaced every run).
+// renumbers the rest without gaps, writes the index anew, rewrites both
+// bulletins, and logs what it did to SALVOMNT.LOG (replaced every run).
 //
 //   salvomnt [config]      config defaults to SALVO.CFG
 //   salvomnt --help        the usage line
