@@ -1,6 +1,7 @@
 # What a sysop does with a release, in shell functions for scripts/release
 # --check: a two-caller game to a win through the door, the daily
-# maintenance, and a look at the bulletins and the log. Each function fails
+# maintenance, a look at the bulletins and the log, and a league game
+# between two boards. Each function fails
 # (returns non-zero, saying why on standard error) at the first surprise.
 
 # The fleet every caller places: each ship along a row from column A.
@@ -68,4 +69,63 @@ sysop_check() {
     *) sysop_fail "salvomnt --check in $data said: $out" || return 1 ;;
   esac
   [ "$before" = "$after" ] || sysop_fail "salvomnt --check changed $data: $(diff <(echo "$before") <(echo "$after"))"
+}
+
+# sysop_net_path SPELL PATH: PATH as the board's programs write it: as it is,
+# or, for SPELL "windows", as Wine's drive Z: shows it to a Windows program.
+sysop_net_path() {
+  if [ "$1" = windows ]; then printf 'Z:%s' "$2" | tr / '\\'; else printf '%s' "$2"; fi
+}
+
+# sysop_carry FLOW INBOUND SPELL: the mailer's part, by hand: every packet
+# the flow file lists goes into INBOUND, and the flow file and the packets
+# are gone. Each line must name its packet by the whole path as the board's
+# system writes it ("^/..." or "^Z:\...").
+sysop_carry() {
+  local flow=$1 inbound=$2 spell=$3 line path want='^/*'
+  [ "$spell" = windows ] && want='^Z:\\*'
+  [ -f "$flow" ] || sysop_fail "no flow file $flow" || return 1
+  while IFS= read -r line; do
+    line=${line%$'\r'}
+    # shellcheck disable=SC2053  # $want is a pattern
+    [[ $line == $want ]] || sysop_fail "$flow lists \"$line\", not a whole path of its system" || return 1
+    path=${line#^}
+    [ "$spell" = windows ] && path=$(printf '%s' "${path#Z:}" | tr '\\' /)
+    cp "$path" "$inbound/" && rm "$path" || sysop_fail "$flow lists $path, which cannot be carried" || return 1
+  done <"$flow"
+  rm "$flow"
+}
+
+# sysop_league HUB HUBNET MEMBER DOOR NET SPELL: a league of two boards as
+# the leagues chapter sets it up, with the mailer's part done by hand. HUB
+# is a Linux board's data folder (HUBNET starts its salvonet there), MEMBER
+# the data folder of the archive under check (DOOR and NET start its door
+# and salvonet; SPELL "windows" when they are Windows programs, whose league
+# file then names its folders as Windows does). ANN begins a league game on
+# the member, BOB joins it on the hub, and at her next log-on ANN is told
+# it is her move.
+sysop_league() {
+  local hub=$1 hubnet=$2 member=$3 door=$4 net=$5 spell=$6 end=$'\n'
+  mkdir -p "$hub.out" "$hub.in" "$member.out" "$member.in"
+  printf 'League TESTLG\nAddress 1:100/1\nBoard HUB\nHub 1:100/1\nOutbound %s\nInbound %s\nMember 1:100/2\n' \
+    "$hub.out" "$hub.in" >"$hub/SALVO.NET"
+  [ "$spell" = windows ] && end=$'\r\n'
+  printf 'League TESTLG%sAddress 1:100/2%sBoard ANNS%sHub 1:100/1%sOutbound %s%sInbound %s%s' "$end" "$end" "$end" \
+    "$end" "$(sysop_net_path "$spell" "$member.out")" "$end" "$(sysop_net_path "$spell" "$member.in")" "$end" \
+    >"$member/SALVO.NET"
+  # shellcheck disable=SC2086  # HUBNET and NET are commands with their arguments
+  sysop_door "$member" "$door" ANN "B\rO\r$sysop_fleet\r" &&
+    (cd "$member" && $net run >"$member.net.out" 2>&1) || sysop_fail "the member's exchange: $member.net.out" || return 1
+  sysop_carry "$member.out/00640001.flo" "$hub.in" "$spell" &&
+    (cd "$hub" && $hubnet run >"$hub.net.out" 2>&1) || sysop_fail "the hub's exchange: $hub.net.out" || return 1
+  sysop_door "$hub" ./salvo BOB "J\r\r$sysop_fleet\r\r" || return 1
+  grep -q 'Join League Game \[ 101 \] against (ANN of ANNS)' "$hub/node-BOB/screen.out" ||
+    sysop_fail "BOB was not offered ANN's league game (screen: $hub/node-BOB/screen.out)" || return 1
+  # shellcheck disable=SC2086
+  (cd "$hub" && $hubnet run >"$hub.net.out" 2>&1) &&
+    sysop_carry "$hub.out/00640002.flo" "$member.in" - &&
+    (cd "$member" && $net run >"$member.net.out" 2>&1) || sysop_fail "the exchange back: $member.net.out" || return 1
+  sysop_door "$member" "$door" ANN "" || return 1
+  grep -q "Yo! It's your move in league game: 101, that's it." "$member/node-ANN/screen.out" ||
+    sysop_fail "ANN was not told of her move (screen: $member/node-ANN/screen.out)"
 }
