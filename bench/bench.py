@@ -182,6 +182,24 @@ def fig_maint():
     return t_run, t_cp
 
 
+def fig_check(n=100):
+    """salvomnt --check of a sound board of n games in play, against reading
+    the same files."""
+    d = setup_dir()
+    index = b""
+    for i in range(1, n + 1):
+        with open(os.path.join(d, "SALVO.%03d" % i), "wb") as f:
+            f.write(record("P%d" % i, "Q%d" % i, 1, last=time.strftime("%m-%d-%y 12:00"), fleet1=FLEET, fleet2=FLEET))
+        index += index_entry("P%d" % i, "Q%d" % i, "PL1", "0")
+    with open(os.path.join(d, "SALVO.NDX"), "wb") as f:
+        f.write(index)
+    with open(os.path.join(d, "SALVO.SCR"), "wb") as f:
+        f.write(b"P1 sank all of Q1's Broadsides on 03-07-2026\r\n-----\r\n" * 1000)
+    t_check = hyperfine("%s --check > /dev/null" % SALVOMNT, d)
+    t_cat = hyperfine("cat SALVO.* > /dev/null", d)
+    return t_check, t_cat
+
+
 def fig_board_bytes():
     d = setup_dir(ansi=True)
     shots1, shots2 = {}, {}
@@ -284,6 +302,59 @@ def fig_league(n=100):
     os.rename(os.path.join(d, "SALVO.NET"), os.path.join(d, "SALVO.NET.off"))
     t_without = hyperfine("%s DOOR32.SYS < keys.txt > /dev/null" % SALVO, d)
     return n, t_import, t_with, t_without
+
+
+SAVERS = int(os.environ.get("BENCH_SAVERS", "24"))
+
+
+def fig_saves_at_once(n, rounds=5):
+    """n callers confirm their new games at the same instant and hang up:
+    the time from that instant until every door has saved and ended (the
+    median of `rounds`), and how many callers were shown the game list's
+    waiting text (a short hold that went the slow way)."""
+    import selectors
+    times, waited = [], 0
+    for _ in range(rounds):
+        d = setup_dir()
+        doors = []
+        for i in range(n):
+            sub = os.path.join(d, "c%02d" % i)
+            os.mkdir(sub)
+            with open(os.path.join(sub, "DOOR32.SYS"), "w", newline="") as f:
+                f.write(door32("CALLER%02d" % i, False))
+            p = subprocess.Popen([SALVO, "c%02d/DOOR32.SYS" % i], cwd=d, stdin=subprocess.PIPE,
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            p.stdin.write(("\r\rB\r" + PLACE_KEYS[:-1]).encode())
+            p.stdin.flush()
+            doors.append([p, b""])
+        sel = selectors.DefaultSelector()
+        for k, (p, _) in enumerate(doors):
+            sel.register(p.stdout, selectors.EVENT_READ, k)
+        ready = set()
+        while len(ready) < n:
+            for key, _ in sel.select(60):
+                chunk = os.read(key.fileobj.fileno(), 65536)
+                doors[key.data][1] += chunk
+                if b"Are you happy with your placements?" in doors[key.data][1]:
+                    ready.add(key.data)
+        t0 = time.monotonic()
+        for p, _ in doors:
+            p.stdin.write(b"\r")
+            p.stdin.close()
+        while sel.get_map():
+            for key, _ in sel.select(60):
+                chunk = os.read(key.fileobj.fileno(), 65536)
+                doors[key.data][1] += chunk
+                if not chunk:
+                    sel.unregister(key.fileobj)
+        for p, _ in doors:
+            p.wait()
+        times.append(time.monotonic() - t0)
+        waited += sum(1 for _, out in doors if b"in use on another node" in out)
+        with open(os.path.join(d, "SALVO.NDX"), "rb") as f:
+            assert len(f.read()) == n * 59, "not every new game was saved"
+    times.sort()
+    return times[len(times) // 2], waited
 
 
 def auto_visit(d, answer):
@@ -553,6 +624,9 @@ def main():
     t_run, t_cp = fig_maint()
     rows.append(("maintenance run, 100 games", "%.1f ms" % (t_run * 1e3), "%.1f ms (cp of the 100 files)" % (t_cp * 1e3),
                  "%.2f x" % (t_run / t_cp), "<= 1 x"))
+    t_check, t_cat = fig_check()
+    rows.append(("salvomnt --check, 100 games", "%.1f ms" % (t_check * 1e3),
+                 "%.1f ms (cat of the same files)" % (t_cat * 1e3), "%.2f x" % (t_check / t_cat), "<= 2 x"))
     vis, esc, redundant = fig_board_bytes()
     rows.append(("board screen bytes, ANSI on", "%d escape bytes, %d redundant codes" % (esc, redundant),
                  "%d visible characters" % vis, "+%.0f %%" % (100.0 * esc / vis), "<= +40 %, 0 redundant"))
@@ -580,6 +654,15 @@ def main():
     rows.append(("start-up with AUTO, no answer", "%.0f ms" % (t_silent * 1e3),
                  "%.1f ms (CP437 on line 5)" % (t_fixed * 1e3), "+%.0f ms" % ((t_silent - t_fixed) * 1e3),
                  "<= +1000 ms"))
+
+    t_one, _ = fig_saves_at_once(1)
+    t_all, waited = fig_saves_at_once(SAVERS)
+    rows.append(("%d new games saved at once, then hang-ups" % SAVERS,
+                 "%.0f ms until all saved, %d callers shown a wait" % (t_all * 1e3, waited),
+                 "%.1f ms (one save alone; %d of them one after another: %.0f ms)"
+                 % (t_one * 1e3, SAVERS, SAVERS * t_one * 1e3), "%.1f x" % (t_all / (SAVERS * t_one)),
+                 "< 100 ms, 0 shown a wait"))
+
     # A league that has played 10,000 games, 200 in play, a hub and a member.
     (qp, qb), (lp, lb), (mp, mb), (busy, t_busy, t_floor, files) = fig_league_history()
     rows.append(("league 10000+200 games, quiet exchange", "%d packets, %d bytes" % (qp, qb), "-", "-",

@@ -7,7 +7,9 @@
 // caller to try later (session/session.h, LockWaitDone).
 // A missing file goes back to the code that opened it, which tests the
 // number its operation returns. Everything else is reported to the caller
-// in three lines and ends the door.
+// in three lines and ends the door; when the data folder has been replaced
+// under the door meanwhile (store/currentgame.h), any error but a lock's is
+// reported as that, error 77, with the line that tells the sysop what to do.
 //
 // ErrorMarker is set to 70 just before the first game-file open of a visit
 // and never cleared, so from then on a lock is waited out wherever it
@@ -20,11 +22,17 @@
 
 #include "door/doorio/doorio.h"
 #include "session/session.h"
+#include "store/currentgame.h"
 
 namespace {
 
-const char* FatalMessage(int err) {
+std::string FatalMessage(int err) {
   switch (err) {
+    case kErrStale: {
+      std::string line = std::string(kStaleMeaning) + ".";
+      line[0] = static_cast<char>(line[0] - 'a' + 'A');
+      return line;
+    }
     case kErrBadFileMode: return "Bad file mode or file not open.";
     case kErrDeviceIO: return "Comm Port I/O Error.";
     case kErrDiskFull: return "Disk is full!";
@@ -71,6 +79,10 @@ void ShowErrorLine() {
 }
 
 ErrAction DoorErrorHandler(int err, int line) {
+  // A data folder replaced under the running door explains a missing file
+  // or folder, or any failure, better than the error met: what the door
+  // writes now would be found by nobody. (A lock is another node's.)
+  if (err != kErrLocked && err != kErrBadRecord && err != kErrStale && DataFolderReplaced()) err = kErrStale;
   switch (err) {
     case kErrNotFound:
       return ErrAction::Continue;

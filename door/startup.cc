@@ -11,6 +11,7 @@
 #include "scores/scores.h"
 #include "session/league.h"
 #include "session/session.h"
+#include "store/currentgame.h"
 #include "store/game.h"
 #include "store/gameindex.h"
 #include "text/text.h"
@@ -90,6 +91,7 @@ void StartUp() {
   Door.FilePrefix = "SALVO.";
   Door.ProgVersion = "3.4";
   SetErrorHandler(DoorErrorHandler);
+  NoteDataFolder();
   DoorOpen();
 
   int max_games = LeadingNumber(ReadConfigItem());

@@ -67,7 +67,7 @@ void LeagueStatus(const std::string& me) {
   const std::vector<LeagueRow> rows = LeagueRows(me);
   auto none = [](const LeagueRow&) { return std::string(); };
   std::string mine = Numbers(rows, [](const LeagueRow& r) {
-    return r.CallerSeat != 0 && !r.WaitingForNetwork && r.Next == (r.CallerSeat == 1 ? "PL1" : "PL2");
+    return r.CallerSeat != 0 && !r.WaitingForNetwork && r.Next == NextToMove(r.CallerSeat);
   }, none);
   std::string sent = Numbers(rows, [](const LeagueRow& r) { return r.CallerSeat != 0 && r.WaitingForNetwork; }, none);
   std::string open = Numbers(rows, [](const LeagueRow& r) { return r.Next == "---"; },

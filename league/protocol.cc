@@ -6,6 +6,7 @@
 
 #include "league/replay.h"
 #include "league/trust.h"
+#include "store/rules.h"
 
 namespace league {
 
@@ -76,10 +77,10 @@ void SettleProposals(const LeagueConfig& cfg, State& s) {
     const Event* no = RefusalOf(it->second, p.Ev);
     if (no != nullptr && p.Ev.Origin == cfg.Self) {
       GameView v = ConfirmedView(s, p.Game);
-      std::string who = p.Ev.kind == Kind::Join ? p.Ev.Name
-                        : p.Ev.kind == Kind::Message ? (p.Ev.Player == 1 ? v.Rec.Player2Name
-                                                                           : v.Rec.Player1Name)
-                        : (p.Ev.Player == 1 ? v.Rec.Player1Name : v.Rec.Player2Name);
+      // A message is its writer's, the other seat's.
+      std::string who = p.Ev.kind == Kind::Join      ? p.Ev.Name
+                        : p.Ev.kind == Kind::Message ? PlayerName(v.Rec, OtherSeat(p.Ev.Player))
+                                                     : PlayerName(v.Rec, p.Ev.Player);
       std::string line = EncodeText(who) + " " + GameIdText(p.Game) + " " + EncodeText(no->Text);
       if (std::find(notices.begin(), notices.end(), line) == notices.end()) notices.push_back(line);
     }

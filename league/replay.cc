@@ -3,26 +3,37 @@
 #include "league/replay.h"
 
 #include "league/trust.h"
+#include "store/rules.h"
 
 namespace league {
 
 namespace {
 
+// A player as the league hall of fame names him: "ANN (ANNS)".
+std::string Who(const GameView& v, int seat) { return PlayerName(v.Rec, seat) + " (" + ShortOf(v, seat) + ")"; }
+
+}  // namespace
+
+std::string FleetText(const Board fleet) {
+  std::string s;
+  for (int row = 1; row <= 10; ++row)
+    for (int col = 1; col <= 10; ++col) s += static_cast<char>('0' + fleet[row][col]);
+  return s;
+}
+
 void PutFleet(const std::string& fleet, Board b) {
   for (int i = 0; i < 100; ++i) b[i / 10 + 1][i % 10 + 1] = static_cast<int16_t>(fleet[i] - '0');
 }
 
-// A player as the league hall of fame names him: "ANN (ANNS)".
-std::string Who(const GameView& v, int seat) {
-  return seat == 1 ? v.Rec.Player1Name + " (" + v.Short1 + ")" : v.Rec.Player2Name + " (" + v.Short2 + ")";
-}
-
-}  // namespace
+const Address& BoardOf(const GameView& v, int seat) { return seat == 2 ? v.Board2 : v.Board1; }
+const std::string& ShortOf(const GameView& v, int seat) { return seat == 2 ? v.Short2 : v.Short1; }
 
 bool ApplyEvent(GameView& v, const Event& e) {
   if (v.Retired || !ActsForOwnSeat(v, e)) return false;
   GameRecord& r = v.Rec;
-  const bool joined = v.Begun && r.Player2Name != "**";
+  // The rules of the game (store/rules.h) decide what fits; before the
+  // begin nothing does.
+  if (e.kind != Kind::Begin && !v.Begun) return false;
   switch (e.kind) {
     case Kind::Begin:
       if (v.Begun) return false;
@@ -35,72 +46,48 @@ bool ApplyEvent(GameView& v, const Event& e) {
       v.Begun = true;
       break;
     case Kind::Join:
-      if (!v.Begun || joined || r.GameStatus != 0 || r.GameOver != 0) return false;
+      if (!MayJoin(r)) return false;
       // A player is a name and a board: the same name on another board is
       // another player.
       if (e.Name == r.Player1Name && e.Board == v.Board1) return false;
-      r.Player2Name = e.Name;
       PutFleet(e.Fleet, r.Fleet2);
+      TakeSecondSeat(r, e.Name, WhenLastPlayed(e.When));
       v.Board2 = e.Board;
       v.Short2 = e.Short;
-      r.GameStatus = 1;
-      r.LastPlayed = WhenLastPlayed(e.When);
       break;
     case Kind::Shot: {
-      if (!joined || r.GameOver != 0 || r.GameStatus != e.Player) return false;
-      if (e.Row < 1 || e.Row > 10 || e.Col < 1 || e.Col > 10) return false;
-      Board& shots = e.Player == 1 ? r.Shots1 : r.Shots2;
-      Board& target = e.Player == 1 ? r.Fleet2 : r.Fleet1;
-      int16_t& holes = e.Player == 1 ? r.HolesLeft2 : r.HolesLeft1;
-      if (shots[e.Row][e.Col] != 0) return false;
-      ++r.GuessCount;
-      r.LastPlayed = WhenLastPlayed(e.When);
-      if (target[e.Row][e.Col] == 0) {
-        shots[e.Row][e.Col] = 6;
-        r.GameStatus = static_cast<int16_t>(3 - e.Player);
-      } else {
-        shots[e.Row][e.Col] = 1;
-        target[e.Row][e.Col] = 1;
-        --holes;
-        if (holes == 0) {
-          r.GameOver = 1;
-          r.GameStatus = 4;
-          v.Result = Who(v, e.Player) + " sank all of " + Who(v, 3 - e.Player) +
-                     "'s Broadsides on " + WhenDate(e.When);
-          v.EndWhen = e.When;
-        }
+      if (!MayShoot(r, e.Player)) return false;
+      const Shot shot = ShotAt(r, e.Player, e.Row, e.Col, WhenLastPlayed(e.When));
+      if (shot == Shot::Refused) return false;
+      if (shot == Shot::Won) {
+        v.Result = ResultLine(SankBy(e.Player), Who(v, e.Player), Who(v, OtherSeat(e.Player)), WhenDate(e.When));
+        v.EndWhen = e.When;
       }
       break;
     }
     case Kind::Message:
       // Written by the other seat, for seat e.Player.
-      if (!v.Begun) return false;
-      if (e.Player == 1 && !joined) return false;
-      (e.Player == 1 ? r.MessageFor1 : r.MessageFor2) = e.Text.empty() ? "**" : e.Text;
+      if (!SeatTaken(r, OtherSeat(e.Player))) return false;
+      SetMessage(r, e.Player, e.Text);
       break;
     case Kind::Read:
-      if (!v.Begun) return false;
-      if (e.Player == 2 && !joined) return false;
-      (e.Player == 1 ? r.MessageFor1 : r.MessageFor2) = "**";
+      if (!SeatTaken(r, e.Player)) return false;
+      MessageShown(r, e.Player);
       break;
-    case Kind::GiveUp:
+    case Kind::GiveUp: {
       // A finished game is not given up a second time: it would give the
       // hall of fame a second result.
-      if (!v.Begun || r.GameOver != 0) return false;
-      if (e.Player == 2 && !joined) return false;
-      r.GameOver = 1;
-      r.GameStatus = 4;
-      if (joined) {
-        v.Result = Who(v, 3 - e.Player) + " won the game Vs. " + Who(v, e.Player) +
-                   " by default on " + WhenDate(e.When);
+      if (!MayGiveUp(r, e.Player)) return false;
+      const Outcome outcome = GiveUpGame(r, e.Player);
+      if (outcome != Outcome::None) {
+        v.Result = ResultLine(outcome, Who(v, WinnerSeat(outcome)), Who(v, e.Player), WhenDate(e.When));
         v.EndWhen = e.When;
       }
       break;
+    }
     case Kind::Refused:
-      if (!v.Begun) return false;
       break;
     case Kind::Retire:
-      if (!v.Begun) return false;
       v.Retired = true;
       break;
   }

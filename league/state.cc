@@ -8,6 +8,7 @@
 #include "platform/folder.h"
 #include "platform/rterror.h"
 #include "scores/webpage.h"
+#include "store/gameindex.h"
 
 namespace league {
 
@@ -71,25 +72,13 @@ std::string Unfield(const std::string& s) {
   return DecodeText(s, 4096, &out, &why) ? out : "";
 }
 
-std::string NextText(const GameView& v) {
-  const GameRecord& r = v.Rec;
-  if (r.GameOver != 0) {
-    if (r.HolesLeft2 == 0) return "W-1";
-    if (r.HolesLeft1 == 0) return "W-2";
-    return "DEL";
-  }
-  if (r.GameStatus == 1) return "PL1";
-  if (r.GameStatus == 2) return "PL2";
-  return "---";
-}
-
 std::string ListLine(const LeagueConfig& cfg, const State& s, const GameId& g, const GameView& v) {
   bool waiting = false;
   for (const GameLine& p : s.Pending) {
     if (p.Game == g && p.Ev.Origin == cfg.Self) waiting = true;
   }
   const bool joined = !v.Short2.empty();
-  return GameIdText(g) + " " + NextText(v) + " " + std::to_string(v.Rec.GuessCount) + " " +
+  return GameIdText(g) + " " + NextOf(v.Rec) + " " + std::to_string(v.Rec.GuessCount) + " " +
          (waiting ? "1" : "0") + " " + v.Short1 + " " + (joined ? v.Short2 : "-") + " " +
          Field(v.Rec.Player1Name) + " " + Field(v.Rec.Player2Name) + " " + AddressText(v.Board1) +
          " " + (joined ? AddressText(v.Board2) : "-") + "\n";
@@ -99,7 +88,7 @@ std::string ListLine(const LeagueConfig& cfg, const State& s, const GameId& g, c
 // view command shows anyone of it.
 WebGame WebGameOf(const GameView& v) {
   WebGame w;
-  w.Row = GameRow{v.Rec.Player1Name, v.Rec.Player2Name, NextText(v), std::to_string(v.Rec.GuessCount)};
+  w.Row = GameRow{v.Rec.Player1Name, v.Rec.Player2Name, NextOf(v.Rec), std::to_string(v.Rec.GuessCount)};
   w.Board1 = v.Short1;
   w.Board2 = v.Short2;
   w.LastPlayed = v.Rec.LastPlayed;

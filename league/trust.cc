@@ -1,12 +1,11 @@
 // Who may send what, one rule a function (league/trust.h says each).
 #include "league/trust.h"
 
+#include "store/rules.h"
+
 namespace league {
 
 namespace {
-
-// The seat's board.
-const Address& BoardOf(const GameView& v, int seat) { return seat == 1 ? v.Board1 : v.Board2; }
 
 // Two proposals are one when they read the same, wherever each is held.
 bool SameProposal(const GameId& g, Event a, const GameId& h, Event b) {
@@ -76,7 +75,7 @@ bool ActsForOwnSeat(const GameView& v, const Event& e) {
     case Kind::Read:
     case Kind::GiveUp: return BoardOf(v, e.Player) == e.Origin;
     // Written by the other seat, for seat e.Player.
-    case Kind::Message: return BoardOf(v, 3 - e.Player) == e.Origin;
+    case Kind::Message: return BoardOf(v, OtherSeat(e.Player)) == e.Origin;
     case Kind::Refused:
     case Kind::Retire: return e.Origin == v.Id.Home;
   }

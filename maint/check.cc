@@ -5,12 +5,14 @@
 #include "maint/check.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 
 #include "maint/maint.h"
 #include "platform/console.h"
+#include "platform/folder.h"
 #include "platform/rterror.h"
 #include "scores/scores.h"
 #include "store/fleet.h"
@@ -288,8 +290,25 @@ bool CheckGamesAndIndex() {
     bytes.resize(got);
     if (rc != kOk) Finding(CannotRead(kIndexFile, rc));
   }
+  // The game files by the folder's names: "SALVO." and three digits (in
+  // any case, as a system that ignores it finds them).
+  std::vector<std::string> names;
+  rc = env::ListFolder(".", &names);
+  if (rc != kOk) Finding("The data folder cannot be listed: " + ErrorReason(rc) + " (error " + std::to_string(rc) + ")");
   std::map<int, GameSeen> games;
-  for (int n = 1; n <= kMaxGameNumber; ++n) {
+  for (const std::string& name : names) {
+    if (name.size() != 9 || name.find_first_not_of("0123456789", 6) != std::string::npos) continue;
+    std::string prefix = name.substr(0, 6);
+    for (char& c : prefix) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (prefix != "SALVO.") continue;
+    const int n = std::atoi(name.c_str() + 6);
+    if (n < 1) continue;
+    // Where names keep their case, another case is another file.
+    if (name != GameFileName(n) && !env::SameFile(name, GameFileName(n))) {
+      Finding(name + ": a game file under a name the programs never look for - rename it " + GameFileName(n));
+      continue;
+    }
+    if (games.count(n)) continue;
     GameSeen s = ReadGame(n);
     if (s.there) games[n] = s;
   }
@@ -306,7 +325,7 @@ bool CheckGamesAndIndex() {
     const std::string owed = OwedResultLine(s.rec);
     if (!owed.empty())
       Finding(file + ": still owes its result to " + kScoreFile + ", " + Quote(owed, 100) +
-              " - the next maintenance run writes it");
+              " - the next maintenance run records it, once");
   }
   for (auto& [n, s] : games) {
     if (s.moving) {
@@ -514,7 +533,7 @@ ErrAction CheckErrorHandler(int err, int) {
   console::PrintLine("salvomnt --check: " + file + ": " + ErrorReason(err) + " (error " +
                      std::to_string(err) + ")" + hint + " - the check stopped");
   console::Flush();
-  std::exit(kExitReported);
+  std::exit(kExitCheckStopped);
 }
 
 int RunCheck() {

@@ -9,12 +9,14 @@
 //
 // Exit status (maint.h has those of a maintenance run):
 //   0  everything is sound
-//   6  it found something (the lines before the summary)
-//   1  a run-time error stopped the check (one line names the file)
+//   1  it found something (the lines before the summary), as grep and diff
+//      say "found" to a script
+//   7  a run-time error stopped the check (one line names the file); not 1,
+//      which a script reads as findings
 //   2  the configuration file could not be found or read
 //   3  a file was held by another program longer than a check waits (the
 //      index by a maintenance run, the league's files by salvonet): run it
-//      again later; findings, when there are any, still give 6
+//      again later; findings, when there are any, still give 1
 #pragma once
 
 #include <string>
@@ -23,7 +25,8 @@
 #include "platform/rterror.h"
 #include "store/game.h"
 
-constexpr int kExitFindings = 6;
+constexpr int kExitFindings = 1;
+constexpr int kExitCheckStopped = 7;
 
 // What the check found, in the order found; and what it looked at, for the
 // summary.

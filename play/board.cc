@@ -4,6 +4,7 @@
 #include "door/doorio/doorio.h"
 #include "door/doorio/screen.h"
 #include "play/play.h"
+#include "store/rules.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ void ShowBoard() {
     Say("      " + PadTo(Game.Player1Name, kNameColumn) + Game.Player2Name, kCyan);
   } else {
     SayPieces({{"      " + PadTo(Door.UserFirst, kNameColumn), kCyan},
-               {Game.PlayerNumber == 2 ? Game.Player1Name : Game.Player2Name, kGreen}});
+               {PlayerName(Game, OtherSeat(Game.PlayerNumber)), kGreen}});
   }
   Game.ShowBoth = 0;
   Blank();

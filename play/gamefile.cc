@@ -9,6 +9,8 @@
 
 namespace {
 
+const char* const kRenumberedText = "Sorry, the games have just been renumbered.  Please list them again!";
+
 // Lets the game go unplayed: the file closed, the game cleared, the reason
 // on a line of its own (after the loading text), a pause.
 GameLoad Refuse(GameLoad why, const std::string& text, unsigned attrs) {
@@ -42,6 +44,10 @@ GameLoad OpenAndLoadGame(GameOpen how) {
     ClearGame();
     return GameLoad::Busy;
   }
+  // A number the renumbering took away (the last ones, since the caller's
+  // list was read): the index is another file now.
+  if (rc == kErrNotFound && !IndexStillAsRead())
+    return Refuse(GameLoad::Renumbered, kRenumberedText, kBell);
   // A missing file (kErrNotFound) is never made here: an empty game file
   // would be garbage that later stops the daily maintenance. It is told
   // as a damaged one is, and so is any other error the handler let pass.
@@ -54,7 +60,6 @@ GameLoad OpenAndLoadGame(GameOpen how) {
   // list is from before the run, that old file even fits it. Nothing of
   // another game is played, and no entry written for it.
   if (!RecordFitsEntry(Game, Index.Entry[Game.GameNumber]) || !IndexStillAsRead())
-    return Refuse(GameLoad::Renumbered, "Sorry, the games have just been renumbered.  Please list them again!",
-                  kBell);
+    return Refuse(GameLoad::Renumbered, kRenumberedText, kBell);
   return GameLoad::Loaded;
 }

@@ -11,19 +11,10 @@
 #include "session/session.h"
 #include "store/game.h"
 #include "store/gameindex.h"
+#include "store/rules.h"
 #include "text/text.h"
 
 namespace {
-
-const std::string kNoMessage = "**";
-
-std::string& MessageForCaller() {
-  return Game.PlayerNumber == 1 ? Game.MessageFor1 : Game.MessageFor2;
-}
-
-std::string& MessageForOpponent() {
-  return Game.PlayerNumber == 1 ? Game.MessageFor2 : Game.MessageFor1;
-}
 
 // The ruled line the caller types his message under, and the blank that
 // puts his cursor under its first dot; the line is kept as typed.
@@ -39,45 +30,47 @@ void ShowMessageWillBeSeen() {
 
 // A waiting message of more than two characters is shown once, then gone:
 // gone from the disk too before the caller is asked anything, and a reply
-// is on disk before he is told it will be seen.
-void DeliverMessage() {
-  std::string& waiting = MessageForCaller();
-  if (waiting.size() <= 2) return;
+// is on disk before he is told it will be seen. False when a save could
+// not be made (SaveTurn): the turn ends.
+bool DeliverMessage() {
+  const int seat = Game.PlayerNumber;
+  if (!MessageWaiting(Game, seat)) return true;
   const std::string rule(79, '\xCD');
   Blank();
   SayPieces({{"Here is a message from ", kCyan}, {OpponentName(), kGreen}});
   Say(rule, kMagenta);
-  Say(waiting);
+  Say(MessageFor(Game, seat));
   Say(rule);
-  waiting = kNoMessage;
+  MessageShown(Game, seat);
   NoteChange();
-  SaveTurn();
+  if (!SaveTurn()) return false;
 
   char answer = FirstUpper(Ask("Would you like to reply to this now (Y/n) ? ", kCyan));
-  if (answer != '\0' && answer != 'Y') return;
+  if (answer != '\0' && answer != 'Y') return true;
   Blank();
   Say("This will be a Private one-line message for " + OpponentName(), kBlue);
   std::string reply = ReadMessageLine();
   // An empty reply keeps whatever the caller left before.
   if (!reply.empty()) {
-    MessageForOpponent() = reply;
+    SetMessage(Game, OtherSeat(seat), reply);
     NoteChange();
-    SaveTurn();
+    if (!SaveTurn()) return false;
   }
   ShowMessageWillBeSeen();
   DoorPause();
+  return true;
 }
 
 // L: an empty line takes back a message left earlier. Saved before the
-// caller is told it will be seen.
-void LeaveMessage() {
+// caller is told it will be seen; false when it could not be (SaveTurn).
+bool LeaveMessage() {
   Blank();
   SayPieces({{"This will be a Private one-line message for ", kBlue}, {OpponentName(), kGreen}});
-  std::string message = ReadMessageLine();
-  MessageForOpponent() = message.empty() ? kNoMessage : message;
+  SetMessage(Game, OtherSeat(Game.PlayerNumber), ReadMessageLine());
   NoteChange();
-  SaveTurn();
+  if (!SaveTurn()) return false;
   ShowMessageWillBeSeen();
+  return true;
 }
 
 void ShowOwnBoards() {
@@ -126,9 +119,10 @@ bool ChooseGame() {
   }
 }
 
+// Not the other seat's move, nor waiting for player two (a finished game
+// is told as history, next).
 bool MyTurn() {
-  int other = Game.PlayerNumber == 1 ? 2 : 1;
-  return Game.GameStatus != 0 && Game.GameStatus != other;
+  return Game.GameStatus != kWaitingForTwo && Game.GameStatus != ToMove(OtherSeat(Game.PlayerNumber));
 }
 
 }  // namespace
@@ -140,7 +134,16 @@ NextStep MakeMove() {
   // A result left owed by a visit that was cut off is given now.
   if (Game.GameOver == 1) SettleResult(false);
   if (!TakeSeat()) return NextStep::CommandPrompt;
-  DeliverMessage();
+  // What the list says of the game, as its record was found to fit it: a
+  // turn that could not be saved leaves the list so, for the next try.
+  IndexEntry listed;
+  if (!LeagueGameChosen()) listed = Index.Entry[Game.GameNumber];
+  auto not_saved = [&] {
+    if (!LeagueGameChosen()) Index.Entry[Game.GameNumber] = listed;
+    CloseGameFile();
+    return NextStep::MenuScreen;
+  };
+  if (!DeliverMessage()) return not_saved();
 
   bool draw_board = true;
   for (;;) {
@@ -152,7 +155,7 @@ NextStep MakeMove() {
     if (option == 'G') {
       if (GiveUp()) return NextStep::MenuScreen;
     } else if (option == 'L') {
-      LeaveMessage();
+      if (!LeaveMessage()) return not_saved();
     } else if (option == 'S') {
       ShowGuesses();
     } else if (line.empty()) {
@@ -167,6 +170,7 @@ NextStep MakeMove() {
         case ShotResult::OptionPrompt: break;
         case ShotResult::BoardAgain: draw_board = true; break;
         case ShotResult::GameEnded: return NextStep::MenuScreen;
+        case ShotResult::NotSaved: return not_saved();
       }
     }
   }

@@ -22,17 +22,19 @@ void ShowBoard();
 // (a game another node holds is retried from now on, for the rest of the
 // visit), open Game.GameNumber's existing file, LoadGame.
 //   Loaded   the game is in memory, its file open (and locked as `how` says)
-//   Damaged  a missing file, or one shorter than one record: "Sorry, that
-//            game's file is missing or damaged.  Please tell the Sysop!" on
-//            a line of its own, then the pause
+//   Damaged  a missing file (the index as read), or one shorter than one
+//            record: "Sorry, that game's file is missing or damaged.
+//            Please tell the Sysop!" on a line of its own, then the pause
 //   Busy     another node held it through every retry: the caller was
 //            shown the wait and told to try later (session/session.h)
 //   Renumbered  the record is not the game its index entry lists, or the
-//            index is no longer the file the entries came from (see
-//            RecordFitsEntry and IndexStillAsRead: the games were renumbered
-//            since, or a file server still leads the name to the file it had
-//            before): "Sorry, the games have just been renumbered.  Please
-//            list them again!" with the bell, then the pause
+//            index is no longer the file the entries came from, whether the
+//            game file is there or not (a number the renumbering took away)
+//            (see RecordFitsEntry and IndexStillAsRead: the games were
+//            renumbered since, or a file server still leads the name to the
+//            file it had before): "Sorry, the games have just been
+//            renumbered.  Please list them again!" with the bell, then the
+//            pause
 // Every way but Loaded leaves the file closed and the game cleared, and
 // creates or writes nothing.
 enum class GameLoad { Loaded, Damaged, Busy, Renumbered };

@@ -13,32 +13,21 @@
 #include "session/league.h"
 #include "store/game.h"
 #include "store/gameindex.h"
+#include "store/rules.h"
 #include "text/text.h"
 
 namespace {
 
-constexpr int16_t kHit = 1;
-constexpr int16_t kMiss = 6;
-
-int16_t& OpponentHolesLeft() {
-  return Game.PlayerNumber == 1 ? Game.HolesLeft2 : Game.HolesLeft1;
-}
-
-// Counts a shot that was not refused.
+// A counted shot: its guess in the index entry, the change noted.
 void CountShot() {
-  ++Game.GuessCount;
   // A league game has no index entry.
   if (!LeagueGameChosen()) Index.Entry[Game.GameNumber].Guesses = " " + std::to_string(Game.GuessCount);
-  DoorGetTime();
-  Game.LastPlayed = LastPlayedText(env::DateText(), Door.TimeNow);
   NoteChange();
 }
 
-// Marks the game over, owing the result of `outcome` (none for a game
-// nobody joined); `next` is its index entry's end.
+// The game has just ended with `outcome` (none for a game nobody joined);
+// `next` is its index entry's end.
 void EndGame(const std::string& next, Outcome outcome) {
-  Game.GameOver = 1;
-  Game.GameStatus = 4;
   NoteChange();
   // A league game has no index entry, and its result goes to the league.
   if (!LeagueGameChosen()) {
@@ -58,11 +47,10 @@ void EndGame(const std::string& next, Outcome outcome) {
 // before he is told: hanging up at the boards cannot undo a win. The
 // record stored is the final view's, with the misses merged into the
 // fleets.
-void WinGame() {
-  EndGame(Game.PlayerNumber == 1 ? "W-1" : "W-2",
-          Game.PlayerNumber == 1 ? Outcome::OneSankTwo : Outcome::TwoSankOne);
+bool WinGame() {
+  EndGame(NextOf(Game), SankBy(Game.PlayerNumber));
   MergeFinalView();
-  SaveTurn(/*just_finished=*/true);
+  return SaveTurn(/*just_finished=*/true);
 }
 
 // What the winner is shown once his win is saved.
@@ -85,32 +73,24 @@ ShotResult ResolveShot(const std::string& line) {
     Say("Enter your co-ordinates like this:  2h");
     return ShotResult::OptionPrompt;
   }
-  Board& shots = OwnShots();
-  if (shots[row][col] != 0) {
+  DoorGetTime();
+  const Shot shot = ShotAt(Game, Game.PlayerNumber, row, col, LastPlayedText(env::DateText(), Door.TimeNow));
+  if (shot == Shot::Refused) {
     ShowAlarm("You've already called that one silly!", kWhite);
     return ShotResult::OptionPrompt;
   }
+  Game.ShowShots[row][col] = OwnShots()[row][col];
+  CountShot();
   // Each shot is on disk before its result is shown: a caller who hangs up
   // on a miss still has missed, and his turn has passed.
-  Board& target = OpponentFleet();
-  CountShot();
-  if (target[row][col] == 0) {
-    shots[row][col] = kMiss;
-    Game.ShowShots[row][col] = kMiss;
-    // The turn passes.
-    Game.GameStatus = Game.GameStatus == 1 ? 2 : 1;
-    SaveTurn();
+  if (shot == Shot::Miss) {
+    if (!SaveTurn()) return ShotResult::NotSaved;
     Blank();
     Say("I'm sorry but you Missed that one, " + Door.UserFirst + "!", kCyan);
     return ShotResult::OptionPrompt;
   }
-  shots[row][col] = kHit;
-  Game.ShowShots[row][col] = kHit;
-  target[row][col] = kHit;
-  --OpponentHolesLeft();
-  const bool won = Game.HolesLeft1 == 0 || Game.HolesLeft2 == 0;
-  if (won) WinGame();
-  else SaveTurn();
+  const bool won = shot == Shot::Won;
+  if (!(won ? WinGame() : SaveTurn())) return ShotResult::NotSaved;
   Blank();
   SayPieces({{"Bulls-eye!  ", kRed, kBell | kBlink}, {"You just got a hit, " + Door.UserFirst + "!", kRed}});
   if (won) {
@@ -135,9 +115,8 @@ bool GiveUp() {
     return false;
   }
   // A game nobody has joined has no winner to record.
-  Outcome outcome = Outcome::None;
-  if (OpponentName() != "**") outcome = Game.PlayerNumber == 1 ? Outcome::TwoByDefault : Outcome::OneByDefault;
-  EndGame("DEL", outcome);
+  const Outcome outcome = GiveUpGame(Game, Game.PlayerNumber);
+  EndGame(NextOf(Game), outcome);
   LeaveGame(/*just_finished=*/true);
   return true;
 }

@@ -1,18 +1,18 @@
 // Leaving a turn, the option prompt's refusals, and the caller's seat.
 #include "play/turn.h"
 
+#include "door/doorio/doorio.h"
 #include "door/doorio/screen.h"
 #include "scores/scores.h"
 #include "session/league.h"
+#include "session/session.h"
 #include "store/gameindex.h"
+#include "store/rules.h"
 
-const std::string& OpponentName() {
-  return Game.PlayerNumber == 1 ? Game.Player2Name : Game.Player1Name;
-}
+const std::string& OpponentName() { return PlayerName(Game, OtherSeat(Game.PlayerNumber)); }
 
-Board& OwnFleet() { return Game.PlayerNumber == 1 ? Game.Fleet1 : Game.Fleet2; }
-Board& OwnShots() { return Game.PlayerNumber == 1 ? Game.Shots1 : Game.Shots2; }
-Board& OpponentFleet() { return Game.PlayerNumber == 1 ? Game.Fleet2 : Game.Fleet1; }
+Board& OwnFleet() { return FleetOf(Game, Game.PlayerNumber); }
+Board& OwnShots() { return ShotsOf(Game, Game.PlayerNumber); }
 
 void ShowAlarm(const std::string& text, int colour) {
   Blank();
@@ -48,39 +48,68 @@ void NoteChange() {
   Game.Unsaved = 1;
 }
 
-// The record goes first, finished and owing its result, then its index
-// entry, then the result: a game that is over on disk can never be
-// finished a second time, and a result that did not make it (a full disk,
-// a dropped door) is still owed by the record, to be given by the next
-// visit or the maintenance run. So each finished game gets its one result.
-void SaveTurn(bool just_finished) {
+namespace {
+
+// The record (when `record`) and the index entry it calls for, under the
+// index's lock, taken before either is written: a save that cannot have
+// the game list writes neither, one that has it writes both. The record
+// goes first, finished and owing its result, then its entry: a game that
+// is over on disk can never be finished a second time. False when the game
+// list stayed held through every retry (the caller is told later: his line
+// may be gone by now).
+bool WriteTurn(bool record) {
+  AwaitLock("The game list");
+  // Other doors' moments with the game list are waited out for as long as
+  // one retry would wait, unseen.
+  const int locked = LockIndex(Door.DelaySecs);
+  if (locked == kErrLocked) return false;
+  LockWaitDone(locked);
+  if (record) SaveGame();
+  EntryFollowsRecord();
+  WriteIndexEntry();
+  ConfirmSavedInPlace();
+  UnlockIndex();
+  if (record) Game.Unsaved = 0;
+  return true;
+}
+
+}  // namespace
+
+// The record and its entry (WriteTurn), then the result: one that did not
+// make it (a full disk, a dropped door) is still owed by the record, to be
+// given by the next visit or the maintenance run. So each finished game
+// gets its one result. The caller's hanging up stops none of it: the
+// carrier is held until it is done.
+bool SaveTurn(bool just_finished) {
+  DoorHoldCarrier();
   // A league game goes to the league as its events: it has no index entry,
   // and its result goes to the league's hall of fame, not the score file.
   if (LeagueGameChosen()) {
-    if (!SaveLeagueTurn()) {
+    const bool taken = SaveLeagueTurn();
+    Game.Unsaved = 0;
+    DoorReleaseCarrier();
+    if (!taken) {
       Blank();
       Say("Sorry, that league game changed meanwhile: part of your turn was not taken.", kRed);
     }
-    Game.Unsaved = 0;
-    return;
+    return true;
   }
-  SaveGame();
-  EntryFollowsRecord();
-  WriteIndexEntry();
-  Game.Unsaved = 0;
-  SettleResult(just_finished);
+  const bool saved = WriteTurn(Game.Unsaved == 1);
+  if (saved) SettleResult(just_finished);
+  DoorReleaseCarrier();
+  if (!saved) LockWaitDone(kErrLocked);
+  return saved;
 }
 
 void LeaveGame(bool just_finished) {
+  // Told or not, what is left to save is saved before a hang-up ends the door.
+  DoorHoldCarrier();
   if (Game.GameChanged == 1) {
     Blank();
     SayPart("Saving your game information .");
   }
-  if (Game.Unsaved == 1) {
-    SaveTurn(just_finished);
-  } else if (!LeagueGameChosen() && EntryFollowsRecord()) {
-    WriteIndexEntry();
-  }
+  if (Game.Unsaved == 1 || (!LeagueGameChosen() && EntryFollowsRecord())) SaveTurn(just_finished);
+  DoorReleaseCarrier();
   CloseGameFile();
 }
 

@@ -14,6 +14,8 @@ enum class ShotResult {
   OptionPrompt,  // refused, or a miss: ask for the next option
   BoardAgain,    // a hit that did not end the game: draw the board, then ask
   GameEnded,     // the winning hit: the game is saved and closed
+  NotSaved,      // the game list stayed in use: nothing of the shot was
+                 // written, the caller has been told; the turn ends
 };
 
 // A shot entered at the option prompt, once the turn checks have passed.
@@ -28,18 +30,23 @@ bool GiveUp();
 void NoteChange();
 
 // Puts the game as it stands in memory on disk, silently: the record (a
-// finished game owing its result, store/game.h), the index entry the record
-// calls for, then an owed result into the score file and the record again
-// without the mark (SettleResult). Every resolved shot, a message left and
-// a waiting message once shown are saved so before the caller sees what
-// follows, so that a caller who hangs up can never take back what he has
-// been shown. `just_finished`: this save finishes the game (see
-// SettleResult).
-void SaveTurn(bool just_finished = false);
+// finished game owing its result, store/game.h) and the index entry the
+// record calls for, both or neither, then an owed result into the score
+// file and the record again without the mark (SettleResult). Every resolved
+// shot, a message left and a waiting message once shown are saved so before
+// the caller sees what follows, so that a caller who hangs up can never
+// take back what he has been shown; and a caller who hangs up while it
+// waits for the game list is saved all the same before the door ends.
+// `just_finished`: this save finishes the game (see SettleResult). False
+// when the game list stayed held by another node through every retry:
+// nothing was written, the caller has been told to try later, and the turn
+// is to end (the game file closed, back to the menu).
+bool SaveTurn(bool just_finished = false);
 
 // The leave step: when the game changed this turn, "Saving your game
 // information ." and whatever is not yet saved (SaveTurn with
-// `just_finished`); the game file is closed in every case.
+// `just_finished`; also an index entry that disagrees with the record); the
+// game file is closed in every case.
 void LeaveGame(bool just_finished = false);
 // The result the current game owes (none: nothing to do) goes to the score
 // file and the game is saved without the mark. `just_finished`: ended in
@@ -56,8 +63,7 @@ void ShowAlarm(const std::string& text, int colour);
 void ShowNotYourTurn();  // "Sorry bud..but it's not your turn!"
 void ShowGameHistory();  // "This game is History partner . . ."
 
-// The opponent's name, and the boards of the caller's seat and his opponent's.
+// The opponent's name, and the boards of the caller's seat (store/rules.h).
 const std::string& OpponentName();
 Board& OwnFleet();
 Board& OwnShots();
-Board& OpponentFleet();

@@ -19,13 +19,6 @@ struct DoorLeagueState {
 };
 DoorLeagueState DoorLeague;
 
-std::string FleetText(const Board fleet) {
-  std::string s;
-  for (int row = 1; row <= 10; ++row)
-    for (int col = 1; col <= 10; ++col) s += static_cast<char>('0' + fleet[row][col]);
-  return s;
-}
-
 league::Event Of(league::Kind k, int player) {
   league::Event e;
   e.kind = k;
@@ -143,7 +136,7 @@ bool SaveLeagueTurn() {
     join.Name = Game.Player2Name;
     join.Board = DoorLeague.Cfg.Self;
     join.Short = DoorLeague.Cfg.Board;
-    join.Fleet = FleetText(Game.Fleet2);
+    join.Fleet = league::FleetText(Game.Fleet2);
     events.push_back(join);
   }
   if (Delivered(p == 1 ? b.MessageFor1 : b.MessageFor2, p == 1 ? Game.MessageFor1 : Game.MessageFor2)) {
@@ -181,7 +174,7 @@ bool SaveLeagueTurn() {
 
 bool BeginLeagueGame(const std::string& caller) {
   league::GameId id;
-  return league::BeginGame(DoorLeague.Cfg, caller, FleetText(Game.Fleet1), &id) == kOk;
+  return league::BeginGame(DoorLeague.Cfg, caller, league::FleetText(Game.Fleet1), &id) == kOk;
 }
 
 void ChooseLeagueBegin(bool league) { DoorLeague.Begin = DoorLeague.Present && league; }

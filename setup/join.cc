@@ -9,6 +9,7 @@
 #include "session/session.h"
 #include "setup/setup.h"
 #include "store/gameindex.h"
+#include "store/rules.h"
 #include "text/text.h"
 
 namespace {
@@ -57,7 +58,7 @@ NextStep JoinGame() {
   // locked, decides.
   // (In a league game the same name on another board is another player.)
   const bool own = LeagueGameChosen() ? Game.PlayerNumber == 1 : IsCaller(Game.Player1Name);
-  if (Game.GameStatus != 0 || Game.Player2Name != "**" || own) {
+  if (!MayJoin(Game) || own) {
     Blank();
     Say("Sorry, somebody is already in that game.  Try again later!", kInForce, kBell);
     CloseGameFile();

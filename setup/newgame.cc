@@ -12,11 +12,12 @@
 #include "session/session.h"
 #include "setup/setup.h"
 #include "store/gameindex.h"
+#include "store/rules.h"
 #include "text/text.h"
 
 namespace {
 
-Board& PlacingFleet() { return Game.PlayerNumber == 2 ? Game.Fleet2 : Game.Fleet1; }
+Board& PlacingFleet() { return FleetOf(Game, Game.PlayerNumber); }
 
 void StartNewGame() {
   Game.PlayerNumber = 1;
@@ -29,8 +30,8 @@ void StartNewGame() {
 void ClearShip(int holes) {
   for (int row = 1; row <= 10; ++row) {
     for (int col = 1; col <= 10; ++col) {
-      if (PlacingFleet()[row][col] == holes) PlacingFleet()[row][col] = 0;
-      if (Game.ShowFleet[row][col] == holes) Game.ShowFleet[row][col] = 0;
+      if (PlacingFleet()[row][col] == holes) PlacingFleet()[row][col] = kWater;
+      if (Game.ShowFleet[row][col] == holes) Game.ShowFleet[row][col] = kWater;
     }
   }
 }
@@ -61,7 +62,7 @@ bool PlaceOneShip(int holes) {
       if (ParseCoordinate(spot, &row, &col)) break;
       Say("Enter your co-ordinates like this:  2h");
     }
-    if (PlacingFleet()[row][col] != 0) {
+    if (PlacingFleet()[row][col] != kWater) {
       WontFit();
       continue;
     }
@@ -123,72 +124,109 @@ bool PassLeftovers() {
   }
 }
 
-// Saves the placed fleet: a new game for player one, the join for player
-// two. The index stays locked from its reading to its entry's writing, so
-// that two nodes saving new games at once never get the same number.
+// What became of a placed fleet's save.
+enum class FleetSave {
+  Saved,      // on disk: the game or the join, with its index entry
+  ListBusy,   // the game list stayed held through every retry: nothing written
+  NoRoom,     // no number left for a new game: nothing written
+  NotMade,    // the new game's file could not be made (the handler has seen why)
+  LeagueBegun, LeagueJoined, LeagueRefused,
+};
+
 // A league game's fleet goes to the league: a new game begun here, or the
 // join of one; nothing of the board's own index or game files is touched.
-NextStep SaveLeagueFleet() {
+FleetSave WriteLeagueFleet() {
   const bool begun = Game.PlayerNumber == 1;
   const bool saved = begun ? BeginLeagueGame(App.CallerName) : SaveLeagueTurn();
-  ChooseLeagueBegin(false);
-  CloseGameFile();
-  Blank();
-  if (!saved) {
-    Say(begun ? "Sorry, the league game could not be saved.  Please tell the Sysop!"
-              : "Sorry, somebody is already in that game.  Try again later!",
-        kInForce, kBell);
-    DoorPause();
-  } else if (!begun) {
-    Say("Your fleet will reach the league with the next exchange.", kGreen);
-    DoorPause();
-  }
-  return NextStep::MenuScreen;
+  if (!saved) return FleetSave::LeagueRefused;
+  return begun ? FleetSave::LeagueBegun : FleetSave::LeagueJoined;
 }
 
-NextStep SaveFleet() {
-  SayPart("Saving your game information . . .");
-  if (LeagueGameChosen() || LeagueBeginChosen()) return SaveLeagueFleet();
+// Writes the placed fleet: a new game for player one, the join for player
+// two, each with its index entry. The index stays locked from before the
+// record is written to after the entry is, and for a new game from its
+// reading on, so that two nodes saving new games at once never get the same
+// number and a save is never half written (see PassLeftovers for a door
+// that was killed in between). Tells the caller nothing: his line may be
+// gone by now.
+FleetSave WriteFleet() {
   Door.ErrorMarker = 70;  // another node's lock on the index is waited out
   AwaitLock("The game list");
-  if (LockWaitDone(LockIndex()) == kErrLocked) {
-    // Nothing is written; a joiner's game keeps waiting, untouched.
-    return Abandon();
-  }
+  // Other doors' moments with the game list are waited out for as long as
+  // one retry would wait, unseen.
+  const int locked = LockIndex(Door.DelaySecs);
+  if (locked == kErrLocked) return FleetSave::ListBusy;  // a joiner's game keeps waiting, untouched
+  LockWaitDone(locked);
   ReadIndex();
   if (Game.PlayerNumber == 1) {
     if (!AllotGameNumber(App.CallerName) || !PassLeftovers()) {
       UnlockIndex();
+      return FleetSave::NoRoom;
+    }
+    Game.GameStatus = kWaitingForTwo;
+  } else {
+    DoorGetTime();
+    TakeSecondSeat(Game, App.CallerName, LastPlayedText(env::DateText(), Door.TimeNow));
+    IndexEntry& e = Index.Entry[Game.GameNumber];
+    e.Next = NextOf(Game);
+    e.Player2 = App.CallerName;
+  }
+  DrawTag();
+  if (Game.PlayerNumber == 1 && OpenGameFile(GameOpen::ForNewGame) != kOk) {
+    UnlockIndex();
+    return FleetSave::NotMade;
+  }
+  SaveGame();
+  // The entry names player one as his game file does, whatever the index
+  // said when it was read.
+  if (Game.PlayerNumber == 2) Index.Entry[Game.GameNumber].Player1 = Game.Player1Name;
+  WriteIndexEntry();
+  ConfirmSavedInPlace();
+  CloseGameFile();
+  UnlockIndex();
+  return FleetSave::Saved;
+}
+
+NextStep SaveFleet() {
+  // The caller has asked for the save and is told of it: his hanging up no
+  // longer stops it, and it runs to its end (within the same retries)
+  // before the door goes.
+  DoorHoldCarrier();
+  SayPart("Saving your game information . . .");
+  const bool league = LeagueGameChosen() || LeagueBeginChosen();
+  const FleetSave saved = league ? WriteLeagueFleet() : WriteFleet();
+  DoorReleaseCarrier();
+  if (league) {
+    ChooseLeagueBegin(false);
+    CloseGameFile();
+    Blank();
+  }
+  switch (saved) {
+    case FleetSave::Saved:
+    case FleetSave::NotMade:
+    case FleetSave::LeagueBegun:
+      break;
+    case FleetSave::ListBusy:
+      LockWaitDone(kErrLocked);
+      return Abandon();
+    case FleetSave::NoRoom:
       Blank();
       Say("Now, after you spent all that time setting up your ships, I've gotta tell you");
       Say("something...there is no more room for new games!  Please ask the Sysop to");
       Say("run the Maintenance program.  Thanks!");
       DoorPause();
-      return NextStep::MenuScreen;
-    }
-    Game.GameStatus = 0;
-  } else {
-    Game.GameStatus = 1;
-    IndexEntry& e = Index.Entry[Game.GameNumber];
-    e.Next = "PL1";
-    e.Player2 = App.CallerName;
-    DoorGetTime();
-    Game.LastPlayed = LastPlayedText(env::DateText(), Door.TimeNow);
+      break;
+    case FleetSave::LeagueJoined:
+      Say("Your fleet will reach the league with the next exchange.", kGreen);
+      DoorPause();
+      break;
+    case FleetSave::LeagueRefused:
+      Say(Game.PlayerNumber == 1 ? "Sorry, the league game could not be saved.  Please tell the Sysop!"
+                                 : "Sorry, somebody is already in that game.  Try again later!",
+          kInForce, kBell);
+      DoorPause();
+      break;
   }
-  DrawTag();
-  if (Game.PlayerNumber == 1) {
-    if (OpenGameFile(GameOpen::ForNewGame) != kOk) {
-      UnlockIndex();
-      return NextStep::MenuScreen;
-    }
-  }
-  SaveGame();
-  CloseGameFile();
-  // The entry names player one as his game file does, whatever the index
-  // said when it was read.
-  if (Game.PlayerNumber == 2) Index.Entry[Game.GameNumber].Player1 = Game.Player1Name;
-  WriteIndexEntry();
-  UnlockIndex();
   return NextStep::MenuScreen;
 }
 

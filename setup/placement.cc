@@ -20,7 +20,7 @@ bool DirectionSteps(char key, int* drow, int* dcol) {
 bool PlaceShip(Board fleet, Board show, int holes, int row, int col, int drow, int dcol) {
   for (int i = 0; i < holes; ++i) {
     int r = row + i * drow, c = col + i * dcol;
-    if (r < 1 || r > 10 || c < 1 || c > 10 || fleet[r][c] != 0) return false;
+    if (r < 1 || r > 10 || c < 1 || c > 10 || fleet[r][c] != kWater) return false;
   }
   for (int i = 0; i < holes; ++i) {
     int r = row + i * drow, c = col + i * dcol;

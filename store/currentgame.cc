@@ -3,11 +3,15 @@
 
 #include <cstring>
 
+#include "platform/datafolder.h"
+#include "platform/folder.h"
 #include "platform/rterror.h"
 
 CurrentGame Game;
 
 namespace {
+
+std::string dataFolder;  // the data folder's full name, from NoteDataFolder
 
 void ZeroBoard(Board b) { std::memset(b, 0, sizeof(Board)); }
 
@@ -69,4 +73,16 @@ int OpenGameFile(GameOpen how) {
 void CloseGameFile() {
   if (!env::IsOpen(Game.File)) return;
   Checked([&] { return env::Close(Game.File); });
+}
+
+void NoteDataFolder() { dataFolder = env::AbsolutePath("."); }
+
+bool DataFolderReplaced() { return env::CurrentFolderReplaced(dataFolder); }
+
+void ConfirmSavedInPlace() {
+  Checked([] {
+    bool named = true;
+    if (env::IsOpen(Game.File) && env::StillNamed(Game.File, &named) != kOk) named = true;  // cannot tell
+    return named && !DataFolderReplaced() ? kOk : kErrStale;
+  });
 }

@@ -46,3 +46,16 @@ void SaveGame();
 enum class GameOpen { ForTurn, ForView, ForNewGame };
 int OpenGameFile(GameOpen how);
 void CloseGameFile();  // a closed file is left alone
+
+// The data folder (the current folder) by its full name, noted at
+// start-up. A folder renamed away, or removed and made again, under the
+// running door (on a file server: replaced from another machine) leaves the
+// door's saves in a folder nobody opens again.
+void NoteDataFolder();
+// True when that name no longer leads to the folder the door works in.
+bool DataFolderReplaced();
+// After a save's writes, before the caller is told anything of it: error
+// 77 (kErrStale) through the handler when the data folder was replaced or
+// Game.File (when open) no longer has its name, so that what nobody will
+// find is never reported as saved.
+void ConfirmSavedInPlace();

@@ -3,9 +3,6 @@
 
 namespace {
 
-constexpr int kHit = 1;
-constexpr int kSmallest = 2, kLargest = 5;
-
 // Four directions are enough: a line read backwards is the same line.
 constexpr int kRowStep[] = {0, 1, 1, 1};
 constexpr int kColStep[] = {1, -1, 0, 1};
@@ -22,7 +19,7 @@ int CellsHolding(const Board b, int value) {
 // `used`, largest first; a hit hole can be any ship's, so a wrong choice is
 // taken back and the next line tried.
 bool PlaceFrom(const Board fleet, bool used[11][11], int holes) {
-  if (holes < kSmallest) return true;
+  if (holes < kSmallestShip) return true;
   const int own = CellsHolding(fleet, holes);
   for (int r = 1; r <= 10; ++r) {
     for (int c = 1; c <= 10; ++c) {
@@ -50,12 +47,12 @@ bool PlaceFrom(const Board fleet, bool used[11][11], int holes) {
 
 int FleetHoles(const Board fleet) {
   int n = 0;
-  for (int v = kHit; v <= kLargest; ++v) n += CellsHolding(fleet, v);
+  for (int v = kHit; v <= kLargestShip; ++v) n += CellsHolding(fleet, v);
   return n;
 }
 
 bool FleetIsFourShips(const Board fleet) {
   if (FleetHoles(fleet) != kFleetHoles) return false;
   bool used[11][11] = {};
-  return PlaceFrom(fleet, used, kLargest);
+  return PlaceFrom(fleet, used, kLargestShip);
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "store/rules.h"
 #include "text/text.h"
 
 namespace {
@@ -170,20 +171,20 @@ int64_t OwedResultFrom(const GameRecord& g) {
 }
 
 std::string OwedResultLine(const GameRecord& g) {
-  if (g.GameStatus != 4 || g.Spare3 < 1 || g.Spare3 > 4) return "";
+  if (g.GameStatus != kGameEnded || g.Spare3 < 1 || g.Spare3 > 4) return "";
   const unsigned fat = static_cast<uint16_t>(g.Spare4);
   const unsigned day = fat & 31, month = fat >> 5 & 15, year = 1980 + (fat >> 9);
   if (day < 1 || day > 31 || month < 1 || month > 12) return "";
   char date[16];
   snprintf(date, sizeof date, "%02u-%02u-%04u", month, day, year);
-  const bool one_won = g.Spare3 == 1 || g.Spare3 == 3;
+  const Outcome outcome = static_cast<Outcome>(g.Spare3);
+  const int won = WinnerSeat(outcome);
   // Names from a crafted or damaged file must not carry terminal codes into
   // the hall of fame every caller reads.
-  const std::string winner = WithoutControls(one_won ? g.Player1Name : g.Player2Name);
-  const std::string loser = WithoutControls(one_won ? g.Player2Name : g.Player1Name);
+  const std::string winner = WithoutControls(PlayerName(g, won));
+  const std::string loser = WithoutControls(PlayerName(g, OtherSeat(won)));
   if (winner == "**" || loser == "**") return "";  // nobody to record
-  if (g.Spare3 <= 2) return winner + " sank all of " + loser + "'s Broadsides on " + date;
-  return winner + " won the game Vs. " + loser + " by default on " + date;
+  return ResultLine(outcome, winner, loser, date);
 }
 
 void CopyBoard(const Board from, Board to) { std::memmove(to, from, sizeof(Board)); }
@@ -191,7 +192,7 @@ void CopyBoard(const Board from, Board to) { std::memmove(to, from, sizeof(Board
 void MergeMisses(const Board shots_at_fleet, Board fleet) {
   for (int row = 1; row <= 10; ++row)
     for (int col = 1; col <= 10; ++col)
-      if (fleet[row][col] == 0) fleet[row][col] = shots_at_fleet[row][col];
+      if (fleet[row][col] == kWater) fleet[row][col] = shots_at_fleet[row][col];
 }
 
 void SpectatorView(const GameRecord& g, Board left, Board right) {
@@ -207,9 +208,9 @@ void SpectatorView(const GameRecord& g, Board left, Board right) {
 }
 
 char CellMark(int code) {
-  if (code == 1) return '*';
-  if (code == 6) return 'O';
-  if (code >= 2 && code <= 5) return ShipName(code)[0];
+  if (code == kHit) return '*';
+  if (code == kMiss) return 'O';
+  if (code >= kSmallestShip && code <= kLargestShip) return ShipName(code)[0];
   return '-';
 }
 

@@ -17,12 +17,28 @@ constexpr int kFleetHoles = 14;  // 2 + 3 + 4 + 5
 // A board addressed [row][column], both 1 to 10 (index 0 unused).
 using Board = int16_t[11][11];
 
+// The cell codes. A fleet board holds open water, the unhit holes of its
+// ships (each the number of holes of its ship, kSmallestShip to
+// kLargestShip) and the holes hit; once the game is over, the final view
+// puts the opponent's misses into its open water. A shots board holds
+// what its player fired at the other fleet: nothing yet, a hit or a miss.
+constexpr int16_t kWater = 0;  // open water; on a shots board: not fired at
+constexpr int16_t kHit = 1;    // a hole hit; on a shots board: a hit
+constexpr int16_t kMiss = 6;   // on a shots board: a miss
+constexpr int16_t kSmallestShip = 2, kLargestShip = 5;
+
+// The game states (GameStatus). 3 is never used.
+constexpr int16_t kWaitingForTwo = 0;  // begun, waiting for player two to join
+constexpr int16_t kOneToMove = 1;      // player one to move: the status is the seat
+constexpr int16_t kTwoToMove = 2;      // to move
+constexpr int16_t kGameEnded = 4;      // won or given up (GameOver 1)
+
 // The stored fields of a game, texts without their trailing blanks.
 struct GameRecord {
   std::string Player1Name = "**";
   std::string Player2Name = "**";
   std::string GameFlag = " ";
-  int16_t GameStatus = 0;  // 0 waiting, 1 player one to move, 2 player two, 4 over
+  int16_t GameStatus = kWaitingForTwo;  // the game state, above
   int16_t HolesLeft2 = kFleetHoles;
   int16_t HolesLeft1 = kFleetHoles;
   int16_t GameOver = 0;

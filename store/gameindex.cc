@@ -59,16 +59,22 @@ void DecodeIndexEntry(const unsigned char in[kIndexEntryLength], IndexEntry* e) 
   e->Tag = static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
 }
 
+std::string NextOf(const GameRecord& g) {
+  switch (g.GameStatus) {
+    case kWaitingForTwo: return "---";
+    case kOneToMove: return "PL1";
+    case kTwoToMove: return "PL2";
+    default: return g.HolesLeft2 == 0 ? "W-1" : g.HolesLeft1 == 0 ? "W-2" : "DEL";
+  }
+}
+
+std::string NextToMove(int seat) { return seat == 2 ? "PL2" : "PL1"; }
+
 void EntryFromRecord(const GameRecord& g, IndexEntry* e) {
   e->Player1 = g.Player1Name;
   e->Player2 = g.Player2Name;
   e->Guesses = g.GuessCount > 0 ? " " + std::to_string(g.GuessCount) : "0";
-  switch (g.GameStatus) {
-    case 0: e->Next = "---"; break;
-    case 1: e->Next = "PL1"; break;
-    case 2: e->Next = "PL2"; break;
-    default: e->Next = g.HolesLeft2 == 0 ? "W-1" : g.HolesLeft1 == 0 ? "W-2" : "DEL"; break;
-  }
+  e->Next = NextOf(g);
 }
 
 int OpenIndexFile(env::File& f, env::Access access, env::Lock lock, env::Create create,
@@ -84,9 +90,13 @@ int OpenIndexFile(env::File& f, env::Access access, env::Lock lock, env::Create 
     if (rc == kErrStale && replaced < 50) continue;
     if (rc != kOk || lock == env::Lock::None) return rc;
     // The wait is for the lock on this file, which may be replaced meanwhile.
+    // Another door holds it for a read or a write, a few milliseconds: tries
+    // close together at first catch it as it goes, then they thin out for a
+    // hold that lasts (a maintenance run).
     rc = env::LockOpen(f, lock);
-    while (rc == kErrLocked && env::MonotonicSeconds() < deadline) {
-      env::SleepSeconds(0.02);
+    for (double pause = 0.001; rc == kErrLocked && env::MonotonicSeconds() < deadline;) {
+      env::SleepSeconds(pause);
+      pause = pause * 1.5 < 0.02 ? pause * 1.5 : 0.02;
       rc = env::LockOpen(f, lock);
     }
     bool same = false;
@@ -119,7 +129,7 @@ bool RecordFitsEntry(const GameRecord& g, const IndexEntry& e) {
   const std::string p2 = NameOrNone(e.Player2);
   if (p2 != "**" && p2 != NameOrNone(g.Player2Name)) return false;
   if (g.GuessCount < GuessesNumber(e.Guesses)) return false;
-  if ((e.Next == "PL1" || e.Next == "PL2") && g.GameStatus == 0) return false;
+  if ((e.Next == "PL1" || e.Next == "PL2") && g.GameStatus == kWaitingForTwo) return false;
   if ((e.Next == "W-1" || e.Next == "W-2" || e.Next == "DEL") && g.GameOver != 1) return false;
   return true;
 }
@@ -191,11 +201,16 @@ void WriteIndexEntry() {
   if (!locked) Checked([&] { return env::Close(f); });
 }
 
-int LockIndex() {
+int LockIndex(double short_hold_secs) {
   if (env::IsOpen(lockHandle)) return kOk;
+  // The first try waits out other doors' moments with the index; the
+  // handler's retries, after its own delay, only a reader's moment.
+  double wait = short_hold_secs;
   return Checked([&] {
-    return OpenIndexFile(lockHandle, env::Access::ReadWrite, env::Lock::Exclusive,
-                         env::Create::IfMissing, kIndexLockWaitSecs);
+    const int rc = OpenIndexFile(lockHandle, env::Access::ReadWrite, env::Lock::Exclusive,
+                                 env::Create::IfMissing, wait);
+    wait = kIndexLockWaitSecs;
+    return rc;
   });
 }
 

@@ -35,12 +35,17 @@ extern GameIndex Index;
 void EncodeIndexEntry(const IndexEntry& e, unsigned char out[kIndexEntryLength]);
 void DecodeIndexEntry(const unsigned char in[kIndexEntryLength], IndexEntry* e);
 
-// The entry a game's record calls for: names, Next (from GameStatus; a
-// finished game's outcome from its fleets: "W-1" when player two's has no
-// holes left, "W-2" when player one's has none, else "DEL") and Guesses.
+// The entry a game's record calls for: names, Next (NextOf) and Guesses.
 // Tag is left as it is.
 struct GameRecord;
 void EntryFromRecord(const GameRecord& g, IndexEntry* e);
+// The Next of a game's record: from GameStatus, "---" waiting for player
+// two, "PL1" or "PL2" the seat to move; a finished game's outcome from its
+// fleets: "W-1" when player two's has no holes left, "W-2" when player
+// one's has none, else "DEL" (given up).
+std::string NextOf(const GameRecord& g);
+// "PL1" or "PL2": the Next of a game where `seat` is to move.
+std::string NextToMove(int seat);
 // True when `g`, loaded from the file of the game that entry `e` lists,
 // can be that game: the same player one; the same player two, or anybody
 // where the entry still waits for one; and not behind the entry (no fewer
@@ -65,8 +70,8 @@ int OpenIndexFile(env::File& f, env::Access access, env::Lock lock, env::Create 
 // A door's read or write of the index waits this long for the lock: the
 // maintenance holds it for a whole run, others for one read or write.
 constexpr double kIndexWaitSecs = 30;
-// LockIndex waits only this long (a reader's moment) before it reports the
-// lock: the door's handler waits out the rest between its retries.
+// A retry of LockIndex (after the door's handler has waited its delay)
+// waits only this long, a reader's moment.
 constexpr double kIndexLockWaitSecs = 0.02;
 
 // Reads the whole index under a shared lock (a missing file reads as empty;
@@ -81,15 +86,21 @@ bool IndexStillAsRead();
 // Writes entry Game.GameNumber as its record under an exclusive lock,
 // leaving the others untouched.
 void WriteIndexEntry();
-// New-game numbering, under an exclusive lock on the index file held from
-// the read to the write so that two nodes never get the same number:
-// LockIndex, ReadIndex, AllotGameNumber, ..., WriteIndexEntry, UnlockIndex.
-// While it is held, ReadIndex and WriteIndexEntry work through it. A lock
-// held by another program is error 70 (kErrLocked): the door's handler
-// waits it out once the door expects it (the set-up sets the door's marker
-// first). Returns kOk, or kErrLocked when the handler let a lock still held
-// pass.
-int LockIndex();
+// A save, under an exclusive lock on the index file held from before its
+// record is written to after its entry is, so that a save is both or
+// neither; a new game's from the index's reading on, so that two nodes
+// never get the same number: LockIndex, ReadIndex, AllotGameNumber, ...,
+// SaveGame, WriteIndexEntry, UnlockIndex. While it is held, ReadIndex and
+// WriteIndexEntry work through it.
+// Other doors hold the index for a read or a save, milliseconds each:
+// LockIndex waits for them, trying every few milliseconds, for up to
+// `short_hold_secs` (even two dozen doors saving at once are through within
+// a second or so), so that only a longer hold (a maintenance run, another
+// program) reaches the handler as error 70 (kErrLocked), to be waited out
+// there in its retries once the door expects it (the save sets the door's
+// marker first). Returns kOk, or kErrLocked when the handler let a lock
+// still held pass.
+int LockIndex(double short_hold_secs);
 void UnlockIndex();  // nothing when not locked
 // True and Game.GameNumber set when there is room (GameCount + 1 is not above
 // MaxGames nor 100); the entry is filled with Tag 0 and GameCount counts it.

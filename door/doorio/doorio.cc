@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "door/doorio/internal.h"
+#include "platform/line.h"
 #include "platform/rterror.h"
 
 DoorVars Door;
@@ -234,10 +235,19 @@ void DoorTrimField(std::string& s) {
 void DoorDelay() {
   FlushOutput();
   // A caller who hangs up while the door waits (for another node's lock)
-  // ends it now, not after the retries.
-  if (Door.DoorLive == 1 && !Line.dead) WatchLine(Door.DelaySecs);
+  // ends it now, not after the retries; during a hold the wait runs its
+  // time, and the keys typed meanwhile stay on the line for later.
+  if (Line.held > 0) env::SleepSeconds(Door.DelaySecs);
+  else if (Door.DoorLive == 1 && !Line.dead) WatchLine(Door.DelaySecs);
   else SleepInterruptible(Door.DelaySecs);
   UpdateMinutes();
+}
+
+void DoorHoldCarrier() { ++Line.held; }
+
+void DoorReleaseCarrier() {
+  if (Line.held == 0 || --Line.held > 0) return;
+  if (Line.lostWhileHeld || line::HangUpSeen()) LostCarrier();
 }
 
 void DoorGetTime() { Door.TimeNow = env::TimeText(); }

@@ -22,7 +22,8 @@
 // (DoorClose: lost carrier, time up, five minutes without a key, or a caller
 // who takes nothing of the output for five minutes, as a lost carrier);
 // DoorDelay waits, and ends the door as a lost carrier when the caller hangs
-// up meanwhile. None of them touches a game file.
+// up meanwhile (except while a save holds the carrier: DoorHoldCarrier).
+// None of them touches a game file.
 //
 // What the caller sees of the kit itself (other rooms' tests rely on these):
 //   DoorPause: "[Hit a key]", erased after the key by CR + ESC [K (ANSI on)
@@ -126,6 +127,15 @@ void DoorPause();  // waits for one key
 void DoorMore();   // page break; InLine = "N" when the caller wants no more
 // Waits DelaySecs; keys typed meanwhile are kept, a hang-up ends the door.
 void DoorDelay();
+// A stretch that a hang-up must not cut short: a save the caller has been
+// told of. From DoorHoldCarrier to the matching DoorReleaseCarrier a line
+// that fails or a hang-up signal does not end the door: output goes
+// nowhere once the line is gone, and DoorDelay waits out its time. The
+// release then ends the door as a lost carrier (holds nest; the outermost
+// release decides). A read of the caller's keys ends the door at a hang-up
+// as always, held or not: whatever had to be finished is done by then.
+void DoorHoldCarrier();
+void DoorReleaseCarrier();
 void DoorGetTime();  // TimeNow = hh:mm
 void DoorHangUp();
 // Flushes the output, restores the terminal, closes the line and ends the

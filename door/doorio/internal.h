@@ -162,6 +162,8 @@ struct Transport {
   bool rawTty = false;
   bool sendOnly = false;  // `out` is a socket: written by send, never waiting
   bool dead = false;      // the line is gone: nothing more is sent
+  int held = 0;           // DoorHoldCarrier's depth
+  bool lostWhileHeld = false;  // the line went while held: the door ends at the release
 };
 extern Transport Line;
 
@@ -180,7 +182,8 @@ extern CursorReport Report;
 // as a lost carrier; given `ended`, end of input sets it instead, and what
 // was typed before it is still to be taken.
 std::string ReceiveBytes(double timeout, bool* ended = nullptr);
-// Ends the door as a lost carrier when a hang-up signal has come.
+// Ends the door as a lost carrier when a hang-up signal has come (during
+// a hold: notes it, for the release).
 void CheckSignals();
 void InstallSignals();
 // Sleeps, waking for a hang-up signal.

@@ -87,14 +87,29 @@ void RestoreTerminal() {
   Line.rawTty = false;
 }
 
+namespace {
+
+// The line is gone: the door ends, unless a hold says that what it does
+// must be finished first (then nothing more is sent, and the first read
+// after the hold ends the door if its release has not).
+void LineLost() {
+  if (Line.held == 0) LostCarrier();
+  Line.dead = true;
+  Line.lostWhileHeld = true;
+  Out.buf.clear();
+}
+
+}  // namespace
+
 void SendBytes(const std::string& bytes) {
   if (Line.dead) return;
-  if (!WriteAll(bytes)) LostCarrier();
+  if (!WriteAll(bytes)) LineLost();
   CheckSignals();
 }
 
 std::string ReceiveBytes(double timeout, bool* ended) {
   CheckSignals();
+  if (Line.lostWhileHeld) LostCarrier();
   std::string keys, out;
   // What is held of a possible answer waits no longer than its limit.
   if (!Report.held.empty()) {
@@ -130,7 +145,7 @@ std::string ReceiveBytes(double timeout, bool* ended) {
 }
 
 void CheckSignals() {
-  if (line::HangUpSeen()) LostCarrier();
+  if (line::HangUpSeen()) LineLost();
 }
 
 void SleepInterruptible(double seconds) {

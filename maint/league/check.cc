@@ -1,10 +1,10 @@
-// The league's part of the check: the league file, each game's confirmed
-// log replayed with the league's own rules (and this board's proposals
-// after it, as the board shows the game) against the record stored for it,
-// and the packets this board refused. Read under a shared hold of the
-// league lock, so no exchange changes the files meanwhile; nothing is
-// written, not even the lock file when there is none yet.
-#include <map>
+// The league's part of the check: the league file, the league's state as
+// the league loads it, each game's confirmed log replayed with the
+// league's own rules (and this board's proposals after it, as the board
+// shows the game) against the record stored for it, and the packets this
+// board refused. Read under a shared hold of the league lock, so no
+// exchange changes the files meanwhile; nothing is written, not even the
+// lock file when there is none yet.
 
 #include "league/league.h"
 #include "maint/check.h"
@@ -14,51 +14,10 @@ namespace {
 
 // An exchange holds the league lock for a few seconds at most.
 constexpr double kLeagueWaitSecs = 5;
-// The proposals file may grow long; it is read whole up to this size.
-constexpr size_t kLogLimit = 64u << 20;
 constexpr size_t kRecordLimit = 4096;
-// The proposals this board still has to get confirmed (league/league.h
-// lists the league's files).
-constexpr const char* kPendingFile = "PENDING";
 
 bool EndsWith(const std::string& s, const std::string& end) {
   return s.size() > end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
-}
-
-// The lines of a whole file; a last line without its line end is none.
-std::vector<std::string> Lines(const std::string& bytes) {
-  std::vector<std::string> out;
-  for (size_t start = 0, nl; (nl = bytes.find('\n', start)) != std::string::npos; start = nl + 1)
-    out.push_back(bytes.substr(start, nl - start));
-  return out;
-}
-
-struct Game {
-  std::string Log;  // its log's file name
-  league::GameView View;
-};
-
-// Replays one log file, read as the league reads it; false when it holds
-// no game at all.
-bool ReplayLog(const std::string& name, Game* game) {
-  league::GameId id{};
-  std::vector<league::Event> log;
-  std::string damage;
-  const bool any = league::ReadGameLog(league::InFolder(name), &id, &log, &damage);
-  if (damage == "cannot be read") {
-    Finding(league::InFolder(name) + ": cannot be read");
-    return false;
-  }
-  if (!damage.empty())
-    Finding(league::InFolder(name) + ": " + damage + " - its neighbours send the rest again");
-  if (!any) return false;
-  game->View.Id = id;
-  for (const league::Event& e : log)
-    if (!league::ApplyEvent(game->View, e))
-      Finding(league::InFolder(name) + ": event " + std::to_string(e.Seq) +
-              " does not fit the game and is passed over - this board's game may differ from the other boards'");
-  game->Log = name;
-  return true;
 }
 
 }  // namespace
@@ -88,57 +47,52 @@ void CheckLeague() {
   }
   Health.LeagueChecked = true;
 
-  std::vector<std::string> names;
-  if (env::Exists(league::kLeagueFolder)) {
-    const int frc = env::ListFolder(league::kLeagueFolder, &names);
-    if (frc != kOk) Finding(std::string(league::kLeagueFolder) + ": cannot be listed (error " + std::to_string(frc) + ")");
-  }
-  std::map<league::GameId, Game> games;
-  for (const std::string& n : names) {
-    if (!EndsWith(n, league::kGameLogSuffix)) continue;
-    Game g;
-    if (ReplayLog(n, &g)) games[g.View.Id] = g;
-  }
-  // As the board shows a game: its own proposals on top of the log.
-  std::string pending;
-  if (env::Exists(league::InFolder(kPendingFile)) && env::ReadWholeFile(league::InFolder(kPendingFile), kLogLimit, &pending) == kOk) {
-    for (const std::string& line : Lines(pending)) {
-      char tag = 0;
-      league::GameLine p;
-      std::string why;
-      if (!league::DecodeEventLine(line, &tag, &p.Game, &p.Ev, &why) || tag != 'P' || p.Ev.Origin != cfg.Self) continue;
-      auto it = games.find(p.Game);
-      if (it != games.end()) league::ApplyEvent(it->second.View, p.Ev);
-    }
-  }
-  Health.LeagueGames = static_cast<int>(games.size());
-
-  for (auto& [id, g] : games) {
+  // The state as the league loads it; where a log is damaged is told, not
+  // logged.
+  league::State state;
+  std::vector<std::string> damaged;
+  league::Load(state, &damaged);
+  for (const std::string& d : damaged)
+    Finding(league::InFolder(d) + " - its neighbours send the rest again");
+  Health.LeagueGames = static_cast<int>(state.Logs.size());
+  for (const auto& [id, log] : state.Logs) {
     const std::string stem = league::GameStem(id);
+    const std::string log_file = league::InFolder(stem + league::kGameLogSuffix);
+    league::GameView v;
+    v.Id = id;
+    for (const league::Event& e : log)
+      if (!league::ApplyEvent(v, e))
+        Finding(log_file + ": event " + std::to_string(e.Seq) +
+                " does not fit the game and is passed over - this board's game may differ from the other boards'");
+    // The record as this board shows the game, which the exchange keeps for
+    // games begun and not retired.
+    const league::GameView shown = league::ViewOf(cfg, state, id);
+    if (!shown.Begun || shown.Retired) continue;
     const std::string file = league::InFolder(stem + league::kGameRecordSuffix);
-    // The exchange keeps the records of games begun and not retired.
-    if (!g.View.Begun || g.View.Retired) continue;
     unsigned char want[kRecordLength];
-    EncodeRecord(g.View.Rec, want);
+    EncodeRecord(shown.Rec, want);
     std::string have;
     const int grc = env::ReadWholeFile(file, kRecordLimit, &have);
     if (grc == kErrNotFound) {
       Finding(file + ": missing - the door cannot show the game until the next salvonet run writes it from " +
-              league::InFolder(g.Log));
+              log_file);
     } else if (grc != kOk) {
       Finding(file + ": cannot be read (error " + std::to_string(grc) + ")");
     } else if (have != std::string(reinterpret_cast<const char*>(want), kRecordLength)) {
-      Finding(file + ": not what " + league::InFolder(g.Log) +
+      Finding(file + ": not what " + log_file +
               " replays to - the door shows a stale game until the next salvonet run writes it again");
     } else {
-      CheckRecordRules(g.View.Rec, file);
+      CheckRecordRules(shown.Rec, file);
     }
   }
+  // Records left without their logs.
+  std::vector<std::string> names;
+  if (env::Exists(league::kLeagueFolder)) env::ListFolder(league::kLeagueFolder, &names);
   for (const std::string& n : names) {
     if (!EndsWith(n, league::kGameRecordSuffix)) continue;
     const std::string log = n.substr(0, n.size() - std::string(league::kGameRecordSuffix).size()) + league::kGameLogSuffix;
     bool known = false;
-    for (auto& [id, g] : games) known = known || g.Log == log;
+    for (const auto& [id, events] : state.Logs) known = known || league::GameStem(id) + league::kGameLogSuffix == log;
     if (!known) Finding(league::InFolder(n) + ": a game record without its log " + league::InFolder(log) + " - left over; remove it");
   }
 

@@ -133,7 +133,7 @@ TEST(CheckLeague, EachDamageGivesItsLines) {
     LeagueFolder f;
     d.apply(f);
     th::Result r = check_fixture::RunCheck(f.dir);
-    EXPECT_EQ(r.status, 6) << r.out;
+    EXPECT_EQ(r.status, 1) << r.out;
     const std::string want = d.line(f) + "\n";
     ASSERT_GT(r.out.size(), want.size()) << r.out;
     EXPECT_EQ(r.out.substr(0, want.size()), want);

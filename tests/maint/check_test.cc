@@ -92,13 +92,19 @@ const Damage kDamages[] = {
     {"a result still owed",
      [](DataFolder& b) { OweResult(b.games[4], Outcome::OneSankTwo, env::LocalTime{2026, 3, 5, 10, 0, 0}, 0); }, nullptr,
      "SALVO.004: still owes its result to SALVO.SCR, \"FRED sank all of GINA's Broadsides on 03-05-2026\" - the "
-     "next maintenance run writes it"},
+     "next maintenance run records it, once"},
     {"a game beyond line 6", [](DataFolder& b) { b.cfg.max_games = "3"; }, nullptr,
      "SALVO.004: beyond the 3 games of SALVO.CFG line 6 - neither the door nor the maintenance looks at it"},
     {"two names of one file",
      [](DataFolder& b) { b.entries.push_back(b.entries[0]); },
      [](const th::TempDir& d) { std::filesystem::create_hard_link(d / "SALVO.001", d / "SALVO.005"); },
      "SALVO.005: the same file as SALVO.001 under another name - the two games are one; remove one of the names"},
+#ifndef _WIN32
+    // (Windows finds a name in any case.)
+    {"a game file in small letters", nullptr,
+     [](const th::TempDir& d) { th::WriteFile(d / "salvo.005", th::ReadFile(d / "SALVO.001")); },
+     "salvo.005: a game file under a name the programs never look for - rename it SALVO.005"},
+#endif
     // The index.
     {"a torn index entry", nullptr,
      [](const th::TempDir& d) { th::WriteFile(d / "SALVO.NDX", th::ReadFile(d / "SALVO.NDX") + std::string(20, 'x')); },
@@ -181,7 +187,7 @@ TEST(Check, EachDamageGivesItsLine) {
     b.Write(dir);
     if (d.files) d.files(dir);
     th::Result r = RunCheck(dir);
-    EXPECT_EQ(r.status, 6) << r.out << r.err;
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
     const std::vector<std::string> lines = th::Lines(r.out);
     ASSERT_EQ(lines.size(), 2u) << r.out;
     EXPECT_EQ(lines[0], d.line);
@@ -240,7 +246,7 @@ TEST(Check, TheConfigurationAsTheMaintenanceReadsIt) {
   EXPECT_EQ(th::Lines(th::StripAnsi(r.out)), std::vector<std::string>{"Can't open SALVO.CFG - aborting!"});
   th::WriteFile(dir / "SALVO.CFG", "DOOR32.SYS\r\nThe Harbour BBS\r\n");
   r = RunCheck(dir);
-  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_EQ(r.status, 7) << r.out;
   EXPECT_EQ(r.out, "salvomnt --check: SALVO.CFG: input past end of file (error 62) - it has fewer lines than it "
                    "needs - the check stopped\n");
 }

@@ -74,7 +74,7 @@ TEST(CheckWritesNothing, AFolderItMayNotWriteStaysAsItWas) {
   th::Result again = check_fixture::RunCheck(dir);
   EXPECT_EQ(Snapshot(dir.path()), writable);
 
-  EXPECT_EQ(r.status, 6) << r.out << r.err;
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_EQ(th::Lines(r.out).size(), 5u) << r.out;
   for (const char* said : {"SALVO.004: still owes its result", "SALVO.SCR: its last line",
                            "BULL.ASC.4242.new: a copy of BULL.ASC", "SALVO.NDX.new: a new index"})
@@ -90,20 +90,17 @@ TEST(CheckWritesNothing, KilledOrFailingAtAnyFileOperation) {
   th::Result clean = th::Run({th::SalvomntBin(), "--check"}, dir.path(), "", {{"SALVO_COUNT_FILE", scratch / "n"}});
   ASSERT_EQ(clean.status, 0) << clean.out;
   const long ops = std::atol(th::ReadFile(scratch / "n").c_str());
-  ASSERT_GT(ops, 100);  // every game name is looked at
+  ASSERT_GT(ops, 10);
   for (long nth = 1; nth <= ops; ++nth) {
-    // The long run of game names that are not there is sampled.
-    if (nth > 40 && nth < ops - 40 && nth % 25 != 0) continue;
     const std::string where = "operation " + std::to_string(nth) + " of " + std::to_string(ops);
     th::Result killed = th::Run({th::SalvomntBin(), "--check"}, dir.path(), "", {{"SALVO_KILL_NTH", std::to_string(nth)}});
     EXPECT_EQ(killed.status, 128 + SIGKILL) << where;
     th::Result failed = th::Run({th::SalvomntBin(), "--check"}, dir.path(), "", {{"SALVO_FAIL_NTH", std::to_string(nth)}});
     EXPECT_LT(failed.status, 128) << where << "\n" << failed.err;
-    // A failing open of a name that is not there reads as no file (the
-    // scan of the game names), so a run may still be sound; a failure
-    // that hides a file or its bytes is said.
-    if (failed.status == 6) EXPECT_NE(failed.out.find("cannot be read: device input/output error (error 57)"), std::string::npos) << where << "\n" << failed.out;
-    else if (failed.status == 1) EXPECT_EQ(failed.out.rfind("salvomnt --check: SALVO.CFG: ", 0), 0u) << where << "\n" << failed.out;
+    // A failure that hides a file or its bytes is said; one whose loss
+    // changes nothing (a lock's release) may leave a sound run.
+    if (failed.status == 1) EXPECT_NE(failed.out.find("device input/output error (error 57)"), std::string::npos) << where << "\n" << failed.out;
+    else if (failed.status == 7) EXPECT_EQ(failed.out.rfind("salvomnt --check: SALVO.CFG: ", 0), 0u) << where << "\n" << failed.out;
     else EXPECT_EQ(failed.out, clean.out) << where;
     EXPECT_EQ(Snapshot(dir.path()), before) << where;
     for (const char* name : {"SALVO.001", "SALVO.NDX", "SALVO.SCR"}) {

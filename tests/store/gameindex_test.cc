@@ -153,7 +153,7 @@ TEST_F(IndexFile, TagIsOneOrTwo) {
 }
 
 TEST_F(IndexFile, LockKeepsOutOtherLockersButNotReadersOrWriters) {
-  LockIndex();  // creates a missing index
+  LockIndex(0);  // creates a missing index
   EXPECT_EQ(th::FileSize(Path(kIndexFile)), 0);
   env::File other;
   EXPECT_EQ(env::Open(other, kIndexFile, env::Access::ReadWrite, env::Lock::Exclusive, env::Create::No),

@@ -65,7 +65,7 @@ inline std::string Cell(int r, int c) {
 }
 
 // The lines of `salvomnt --check` in `dir` before its summary, each a
-// problem; a status other than sound (0) or found (6) is one too. A folder
+// problem; a status other than sound (0) or found (1) is one too. A folder
 // without its own configuration is checked with one that names no
 // bulletin. Sets *games and *results from the summary.
 inline std::vector<std::string> ShippedCheck(const std::string& dir, int* games, int* results) {
@@ -79,7 +79,7 @@ inline std::vector<std::string> ShippedCheck(const std::string& dir, int* games,
   std::vector<std::string> lines = th::Lines(r.out);
   const std::string summary = lines.empty() ? "" : lines.back();
   if (!lines.empty()) lines.pop_back();
-  if (summary.rfind("Checked ", 0) != 0 || (r.status != 0 && r.status != 6))
+  if (summary.rfind("Checked ", 0) != 0 || (r.status != 0 && r.status != 1))
     lines.push_back("salvomnt --check ended with status " + std::to_string(r.status) + ": " + summary + r.err);
   *games = std::atoi(summary.c_str() + std::min<size_t>(summary.size(), 8));
   const size_t at = summary.find(" result");

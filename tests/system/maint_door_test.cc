@@ -165,3 +165,38 @@ TEST_F(Together, AGameChosenFromAListOfBeforeARunWaitsForANewList) {
 }
 
 }  // namespace
+
+namespace {
+
+// The run took a number away: game 3 of the caller's list is game 2 now and
+// there is no game 3. Chosen from the list of before the run, it is told as
+// a renumbering, not as a game file missing or damaged.
+TEST_F(Together, ANumberTheRunTookAwayIsToldAsARenumbering) {
+  const GameRecord eve = games::Waiting("EVE");
+  const std::string index = th::ReadFile(dir / "SALVO.NDX"), game2 = th::ReadFile(dir / "SALVO.002");
+  for (const char* keys : {"M\r3\r", "V\r3\r", "J\r\r"}) {
+    SCOPED_TRACE(keys);
+    th::WriteFile(dir / "SALVO.002", game2);
+    th::WriteFile(dir / "SALVO.003", games::RecordBytes(eve));
+    th::WriteFile(dir / "SALVO.NDX", index + games::EntryBytes(IndexEntry{"EVE", "**", "---", "0", 2}));
+    th::Child door({th::SalvoBin(), "DOOR32.SYS"}, dir.path(), now);
+    door.Write(games::kLogOn);
+    ASSERT_TRUE(door.WaitFor(games::kMenuPrompt));
+    th::Result run = th::Run({th::SalvomntBin()}, dir.path(), "", now);
+    ASSERT_EQ(run.status, 0) << run.out;
+    ASSERT_FALSE(th::FileExists(dir / "SALVO.003"));
+    const std::string after = th::ReadFile(dir / "SALVO.NDX");
+
+    door.Write(keys);
+    EXPECT_TRUE(door.WaitFor("Loading Game information .\r\n\aSorry, the games have just been renumbered.  "
+                             "Please list them again!\r\n" + games::kPause))
+        << door.output();
+    door.Write("\r\r" + games::kBye);
+    EXPECT_EQ(door.Wait(), 0);
+    EXPECT_EQ(door.output().find("missing or damaged"), std::string::npos) << door.output();
+    EXPECT_FALSE(th::FileExists(dir / "SALVO.003"));
+    EXPECT_EQ(th::ReadFile(dir / "SALVO.NDX"), after);
+  }
+}
+
+}  // namespace

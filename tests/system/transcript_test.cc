@@ -7,7 +7,9 @@
 // built (only after a change meant to alter what callers see).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -127,5 +129,71 @@ TEST_P(Transcript, IsByteForByteTheGoldenOne) {
 
 INSTANTIATE_TEST_SUITE_P(WholeVisits, Transcript, testing::ValuesIn(Visits()),
                          [](const testing::TestParamInfo<Visit>& info) { return std::string(info.param.name); });
+
+// Two league games on the board that is their home, from their begin to
+// their end, one caller's visit after another in the same data folder, each
+// compared with its transcript; then the games' logs (the events the league
+// keeps and sends) and the league's results, byte for byte too. A board's
+// own game waits beside them, so the lists show both.
+TEST(LeagueTranscript, EachVisitOfLeagueGamesIsByteForByteTheGoldenOne) {
+  struct LeagueVisit {
+    const char* name;
+    std::string caller;
+    std::string keys;
+  };
+  const std::string bob_fleet = "9j\ry\r9h\ry\r9f\ry\r9d\ry\r\r";
+  std::string win;  // the 13 holes of Bob's fleet left after the first hit, each earning a pause
+  for (const char* hole : {"8j", "9h", "8h", "7h", "9f", "8f", "7f", "6f", "9d", "8d", "7d", "6d", "5d"})
+    win += std::string(hole) + "\r\r";
+  win += "\r";  // the winner's second pause, under both fleets
+  const LeagueVisit visits[] = {
+      // Begun as a league game.
+      {"league_begin", "ALICE", "B\rO\r" + games::kFleetKeys + "\r"},
+      // The board's own game declined, the league's joined; a message left,
+      // a shot out of turn.
+      {"league_join", "BOB", "J\rN\r\r" + bob_fleet + "\rM\r101\rL\rAhoy Alice, mind the reef\r0a\r\r"},
+      // The message read and answered, a hit, the extra shot called before,
+      // a miss, a shot out of turn, the guesses, then the save.
+      {"league_turn", "ALICE", "M\r101\r\rFair winds, Bob\r\r9j\r\r9j\r0a\r1a\rS\r\r"},
+      // The answer read and not answered, a miss; then a second league game.
+      {"league_reply", "BOB", "M\r101\rn\r0j\r\rB\rO\r" + bob_fleet},
+      // The first game won; the second joined.
+      {"league_win", "ALICE", "M\r101\r" + win + "J\rN\r\r" + games::kFleetKeys + "\r\r"},
+      // Declined once, then given up.
+      {"league_give_up", "BOB", "M\r102\rG\rn\rG\r\r"},
+      // The list, the players, both finished games, a number out of range.
+      {"league_view", "CAROL", "L\r\rV\rL\r101\r102\r103\r\r"},
+  };
+  th::TempDir dir;
+  th::Config config;
+  config.charset = "CP437";
+  th::WriteConfig(dir.path(), config);
+  th::WriteFile(dir / "SALVO.NET",
+                "League TESTLG\nAddress 1:100/2\nBoard ANNS\nHub 1:100/1\nOutbound out\nInbound in\n");
+  th::WriteFile(dir / GameFileName(1), games::RecordBytes(games::Waiting("CAROL")));
+  th::WriteFile(dir / kIndexFile, games::EntryBytes(Entry("CAROL", "**", "---", "0")));
+  const bool update = std::getenv("SALVO_UPDATE_GOLDEN") != nullptr;
+  for (const LeagueVisit& v : visits) {
+    SCOPED_TRACE(v.name);
+    th::WriteDoor32(dir / "DOOR32.SYS", v.caller, 60, /*ansi=*/true);
+    th::Result r = th::RunDoor(dir.path(), games::kLogOn + v.keys + games::kBye);
+    EXPECT_EQ(r.status, 0) << r.err;
+    if (update) th::WriteFile(GoldenPath(v.name), r.out);
+    std::string want = th::ReadFile(GoldenPath(v.name));
+    ASSERT_FALSE(want.empty()) << "missing " << GoldenPath(v.name);
+    EXPECT_TRUE(r.out == want) << FirstDifference(r.out, want);
+  }
+  std::vector<std::string> files;
+  for (const auto& f : std::filesystem::directory_iterator(dir / "LEAGUE"))
+    if (f.path().extension() == ".LOG") files.push_back(f.path().filename().string());
+  std::sort(files.begin(), files.end());
+  files.push_back("RESULTS");
+  ASSERT_EQ(files.size(), 3u);
+  std::string league;
+  for (const std::string& f : files) league += "-- " + f + "\n" + th::ReadFile(dir / ("LEAGUE/" + f));
+  const std::string golden = std::string(SALVO_SOURCE_DIR) + "/tests/golden/league_games.log";
+  if (update) th::WriteFile(golden, league);
+  EXPECT_EQ(league, th::ReadFile(golden));
+}
 
 }  // namespace

@@ -153,7 +153,7 @@ TEST_F(Valgrind, CheckOfABoard) {
   th::WriteFile(dir / "SALVO.SCR", "ALICE sank all of DAVE's Broadsides on 02-11-2026\r\n-----\r\n");
   th::WriteFile(dir / "BULL.ASC", " \r\n");
   Memcheck m = UnderValgrind({th::SalvomntBin(), "--check"}, dir.path(), "");
-  EXPECT_EQ(m.result.status, 6) << m.result.out;
+  EXPECT_EQ(m.result.status, 1) << m.result.out;
   m.result.status = 0;
   ExpectClean(m, "salvomnt --check");
   EXPECT_NE(m.result.out.find("SALVO.NDX: 89 bytes, 30 past its 1 whole entry of 59"), std::string::npos) << m.result.out;

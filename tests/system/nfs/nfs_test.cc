@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -311,6 +312,111 @@ TEST_F(SharedFolder, AnIndexReadRightAfterAWriteOnAnotherMachineSeesIt) {
     if (r.out != name + "\n") ++stale;
   }
   EXPECT_EQ(stale, 0) << "of " << kRounds << " reads on the NFSv3 machine";
+}
+
+// ---- two dozen new games at the same instant, from two machines ----------
+
+// Twelve callers on machine A (NFSv4.2) and twelve on C (NFSv4.1) confirm
+// new games at the same instant and hang up right after: every game is
+// saved, each at a number of its own, and no caller is kept waiting by
+// another's moment with the game list (each try at its lock a round trip to
+// the server).
+TEST_F(SharedFolder, TwoDozenNewGamesSavedAtOnceFromTwoMachinesAreAllSaved) {
+  constexpr int kEach = 12;
+  th::WriteConfig(a, th::Config{});
+  std::vector<std::unique_ptr<th::Child>> doors;
+  const double t0 = Seconds();
+  for (int n = 1; n <= 2 * kEach; ++n) {
+    const std::string name = "C" + std::to_string(n);
+    const std::string& machine = n <= kEach ? a : c;
+    ASSERT_EQ(mkdir((a + "/" + name).c_str(), 0777), 0);
+    th::WriteDoor32(a + "/" + name + "/DOOR32.SYS", name);
+    doors.push_back(std::make_unique<th::Child>(std::vector<std::string>{th::SalvoBin(), name + "/DOOR32.SYS"},
+                                                machine, th::Env{{"SALVO_TEST_NOW", th::kTestNow}}));
+    doors.back()->Write(games::kLogOn + "B\r" + games::kFleetKeys);
+  }
+  for (auto& d : doors) ASSERT_TRUE(d->WaitFor(kHappy, 120)) << d->output();
+  const double t1 = Seconds();
+  for (auto& d : doors) {
+    d->Write("\r");
+    d->CloseInput();
+  }
+  for (auto& d : doors) {
+    EXPECT_EQ(d->Wait(120), 3) << d->output();
+    EXPECT_EQ(d->output().find("in use on another node"), std::string::npos) << d->output();
+  }
+  const double t2 = Seconds();
+  const std::string index = th::ReadFile(c + "/" + kIndexFile);
+  ASSERT_EQ(index.size(), static_cast<size_t>(2 * kEach * kIndexEntryLength));
+  std::set<std::string> names;
+  for (int n = 1; n <= 2 * kEach; ++n) {
+    IndexEntry e;
+    DecodeIndexEntry(reinterpret_cast<const unsigned char*>(index.data()) + (n - 1) * kIndexEntryLength, &e);
+    names.insert(e.Player1);
+    EXPECT_EQ(th::ReadFile(c + "/" + GameFileName(n)), games::RecordBytes(games::Waiting(e.Player1))) << n;
+  }
+  EXPECT_EQ(names.size(), static_cast<size_t>(2 * kEach));
+  std::cout << "[nfs] " << 2 * kEach << " new games saved at once from two machines in " << t2 - t1
+            << " s (the doors started in " << t1 - t0 << " s)\n";
+}
+
+// ---- a data folder replaced from another machine --------------------------
+
+// The sysop renames the data folder away (or removes it) on machine C and
+// makes it again with the same files, while a caller on machine A (NFSv4.2)
+// or B (NFSv3) is in the door. That door's saves would land in a folder
+// nobody opens again, or find no folder at all: either way it ends with
+// error 77 and the line that says what it means, the caller is not told
+// his move was taken, and the folder under the name stays as it was made.
+TEST_F(SharedFolder, ASaveInAFolderReplacedFromAnotherMachineEndsWithError77) {
+  const std::string kReplaced = "The data folder was replaced on the file server - remount it on this machine.";
+  const GameRecord game = games::Joined("ALICE", "BOB");
+  struct Case {
+    const char* name;
+    std::string keys, ready, saving;  // to the point of saving, and the save
+  };
+  const Case kinds[] = {
+      {"turn", "M\r1\r", kOption, "9j\r"},
+      {"new game", "B\r" + games::kFleetKeys, kHappy, "\r"},
+  };
+  for (const std::string* machine : {&a, &b}) {
+    for (const Case& k : kinds) {
+      for (bool removed : {false, true}) {
+        SCOPED_TRACE(std::string(machine == &a ? "NFSv4.2" : "NFSv3") + ", " + k.name +
+                     (removed ? ", removed and made again" : ", renamed away"));
+        std::filesystem::remove_all(c + "/old");
+        std::filesystem::remove_all(c + "/data");
+        ASSERT_EQ(mkdir((c + "/data").c_str(), 0777), 0);
+        th::WriteConfig(c + "/data", th::Config{});
+        th::WriteDoor32(c + "/data/DOOR32.SYS", "ALICE");
+        th::WriteFile(c + "/data/SALVO.001", games::RecordBytes(game));
+        th::WriteFile(c + "/data/SALVO.NDX", games::EntryBytes(games::EntryFor(game, "PL1")));
+        std::map<std::string, std::string> files;
+        for (auto& f : std::filesystem::directory_iterator(c + "/data"))
+          files[f.path().filename().string()] = th::ReadFile(f.path().string());
+
+        Screen door({th::SalvoBin(), "DOOR32.SYS"}, *machine + "/data");
+        door.Send(games::kLogOn + k.keys);
+        ASSERT_TRUE(door.Sees(k.ready)) << door.Tail();
+        if (removed) std::filesystem::remove_all(c + "/data");
+        else std::filesystem::rename(c + "/data", c + "/old");
+        ASSERT_EQ(mkdir((c + "/data").c_str(), 0777), 0);
+        for (auto& [name, bytes] : files) th::WriteFile(c + "/data/" + name, bytes);
+        door.Send(k.saving);
+        EXPECT_EQ(door.Wait(), 1) << door.Tail();
+        const std::string& out = door.Output();
+        EXPECT_NE(out.find(kReplaced + "\r\nPlease notify SysOp: Program failure in Main Module of Broadside.\r\n"
+                                       "Error # 77 in line "),
+                  std::string::npos)
+            << door.Tail();
+        EXPECT_EQ(out.find("I'm sorry but you Missed that one"), std::string::npos) << door.Tail();
+        std::map<std::string, std::string> now;
+        for (auto& f : std::filesystem::directory_iterator(c + "/data"))
+          now[f.path().filename().string()] = th::ReadFile(f.path().string());
+        EXPECT_EQ(now, files);
+      }
+    }
+  }
 }
 
 // ---- the helpers ---------------------------------------------------------
