@@ -14,13 +14,12 @@
 // ErrorMarker is set to 70 just before the first game-file open of a visit
 // and never cleared, so from then on a lock is waited out wherever it
 // occurs. The budget of retries (RetryCount) starts afresh with each line
-// the caller types (door/doorio/screen.cc, Ask).
+// the caller types (doorio/screen.h, Ask).
 #include "door/errors.h"
 
-#include <cstdio>
 #include <string>
 
-#include "door/doorio/doorio.h"
+#include "doorio/screen.h"
 #include "session/session.h"
 #include "store/currentgame.h"
 
@@ -49,16 +48,11 @@ std::string FatalMessage(int err) {
 [[noreturn]] void Fatal(int err, int line) {
   // A FIFO, device or folder where a data file belongs: name it, so the
   // sysop knows what to put right.
-  if (err == kErrAccess && env::FailedNotAFile() && !env::FailedPath().empty()) {
-    Door.OutLine = env::FailedPath() + " is not a regular file (a FIFO, device or folder?)";
-    ShowErrorLine();
-  }
-  Door.OutLine = FatalMessage(err);
-  ShowErrorLine();
-  Door.OutLine = "Please notify SysOp: Program failure in Main Module of " + Door.ProgName + ".";
-  ShowErrorLine();
-  Door.OutLine = "Error # " + std::to_string(err) + " in line " + std::to_string(line) + ".";
-  ShowErrorLine();
+  if (err == kErrAccess && env::FailedNotAFile() && !env::FailedPath().empty())
+    ReportLine(env::FailedPath() + " is not a regular file (a FIFO, device or folder?)");
+  ReportLine(FatalMessage(err));
+  ReportLine("Please notify SysOp: Program failure in Main Module of " + Door.ProgName + ".");
+  ReportLine("Error # " + std::to_string(err) + " in line " + std::to_string(line) + ".");
   Door.ErrorMarker = err;
   Door.RetryCount = -1;
   Door.ExitCode = kExitFatalError;
@@ -66,17 +60,6 @@ std::string FatalMessage(int err) {
 }
 
 }  // namespace
-
-void ShowErrorLine() {
-  if (Door.DoorLive == 1) {
-    DoorPrintLine();
-    return;
-  }
-  std::string line = Door.OutLine + "\n";
-  fwrite(line.data(), 1, line.size(), stderr);
-  fflush(stderr);
-  Door.OutLine.clear();
-}
 
 ErrAction DoorErrorHandler(int err, int line) {
   // A data folder replaced under the running door explains a missing file

@@ -9,5 +9,3 @@
 
 // Installed with SetErrorHandler at start-up.
 ErrAction DoorErrorHandler(int err, int line);
-// OutLine to the caller when the line works, else to the local console.
-void ShowErrorLine();

@@ -2,8 +2,7 @@
 #include <string>
 
 #include "door/commands.h"
-#include "door/doorio/doorio.h"
-#include "door/doorio/screen.h"
+#include "doorio/screen.h"
 #include "platform/rterror.h"
 #include "session/session.h"
 
@@ -26,8 +25,7 @@ NextStep ShowInstructions() {
     // The sysop's own file, shown as he wrote it (his colour codes too).
     Say(line, kInForce, kAsWritten);
     if (++App.LineCount == 20) {
-      DoorMore();
-      if (Door.InLine == "N") {
+      if (!PageBreak()) {
         env::CloseTextIn(ins);
         return NextStep::MenuScreen;
       }

@@ -1,5 +1,5 @@
 // salvo: the Broadside door, started by the BBS for one caller.
-#include "door/doorio/doorio.h"
+#include "doorio/screen.h"
 #include "door/menu.h"
 #include "door/startup.h"
 

@@ -3,8 +3,7 @@
 #include <string>
 
 #include "door/commands.h"
-#include "door/doorio/doorio.h"
-#include "door/doorio/screen.h"
+#include "doorio/screen.h"
 #include "platform/rterror.h"
 #include "play/play.h"
 #include "scores/scores.h"

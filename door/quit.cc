@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "door/commands.h"
-#include "door/doorio/doorio.h"
-#include "door/doorio/screen.h"
+#include "doorio/screen.h"
 #include "platform/rterror.h"
 #include "scores/scores.h"
 #include "scores/webpage.h"

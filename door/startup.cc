@@ -5,8 +5,7 @@
 #include <utility>
 
 #include "door/commands.h"
-#include "door/doorio/doorio.h"
-#include "door/doorio/screen.h"
+#include "doorio/screen.h"
 #include "door/errors.h"
 #include "scores/scores.h"
 #include "session/league.h"

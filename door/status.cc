@@ -4,8 +4,7 @@
 #include <vector>
 
 #include "door/commands.h"
-#include "door/doorio/doorio.h"
-#include "door/doorio/screen.h"
+#include "doorio/screen.h"
 #include "session/league.h"
 #include "door/menu.h"
 #include "session/session.h"
@@ -45,9 +44,9 @@ void ShowGameRow(const std::string& num, const std::string& player1, const std::
 bool ListLineShown() {
   if (++App.LineCount < 20) return true;
   App.LineCount = 0;
-  DoorMore();
+  const bool more = PageBreak();
   Blank();
-  return Door.InLine != "N";
+  return more;
 }
 
 // " 101, 104," of the rows that `pick` takes, `label` after each number.
@@ -63,7 +62,6 @@ std::string Numbers(const std::vector<LeagueRow>& rows, Pick pick, Label label) 
 // The league's part of the status search: the caller's moves, his moves on
 // their way, the games that want a player, and what the homes refused him.
 void LeagueStatus(const std::string& me) {
-  if (!InLeague()) return;
   const std::vector<LeagueRow> rows = LeagueRows(me);
   auto none = [](const LeagueRow&) { return std::string(); };
   std::string mine = Numbers(rows, [](const LeagueRow& r) {

@@ -19,8 +19,7 @@ bool SameProposal(const GameId& g, Event a, const GameId& h, Event b) {
 std::string CheckEnvelope(const LeagueConfig& cfg, const Packet& p) {
   if (p.League != cfg.League) return "of another league (" + p.League + ")";
   if (p.To != cfg.Self) {
-    return "from " + AddressText(p.From) + " to " + AddressText(p.To) +
-           ", not a member of this board's league links";
+    return "from " + AddressText(p.From) + ", addressed to " + AddressText(p.To) + ", not this board";
   }
   return "";
 }

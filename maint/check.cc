@@ -58,6 +58,10 @@ struct Side {
   int holes_left;
 };
 
+bool KnownState(int st) {
+  return st == kWaitingForTwo || st == kOneToMove || st == kTwoToMove || st == kGameEnded;
+}
+
 void CheckSide(const GameRecord& g, const Side& s, bool placed, const std::string& file) {
   const bool over = g.GameOver == 1;
   const Board& fleet = *s.fleet_cells;
@@ -68,27 +72,28 @@ void CheckSide(const GameRecord& g, const Side& s, bool placed, const std::strin
   for (int r = 1; r <= 10; ++r) {
     for (int c = 1; c <= 10; ++c) {
       const int f = fleet[r][c], x = shots[r][c];
-      if (f >= 2 && f <= 5) ++unhit;
-      // 6 on a fleet: a miss shown there once the game is over.
-      if (f < 0 || f > 6 || (f == 6 && !over)) {
+      const bool ship = f >= kSmallestShip && f <= kLargestShip;
+      if (ship) ++unhit;
+      // A miss on a fleet: shown there once the game is over.
+      if (!(ship || f == kWater || f == kHit || f == kMiss) || (f == kMiss && !over)) {
         if (odd_fleet.empty()) odd_fleet = std::to_string(f) + " at " + Cell(r, c);
         values_ok = false;
       }
-      if (x != 0 && x != 1 && x != 6) {
+      if (x != kWater && x != kHit && x != kMiss) {
         if (odd_shots.empty()) odd_shots = std::to_string(x) + " at " + Cell(r, c);
         values_ok = false;
         continue;
       }
       std::string why;
-      if (x == 1 && f != 1) why = "a hit on no hit hole";
-      else if (x != 1 && f == 1) why = "a hit hole never fired at";
-      else if (x == 6 && f >= 2 && f <= 5) why = "a miss on a ship";
-      else if (f == 6 && x != 6) why = "a miss never fired";
+      if (x == kHit && f != kHit) why = "a hit on no hit hole";
+      else if (x != kHit && f == kHit) why = "a hit hole never fired at";
+      else if (x == kMiss && ship) why = "a miss on a ship";
+      else if (f == kMiss && x != kMiss) why = "a miss never fired";
       if (!why.empty() && disagree.size() < 120) disagree += (disagree.empty() ? "" : ", ") + Cell(r, c) + " (" + why + ")";
     }
   }
   if (!odd_fleet.empty())
-    Finding(file + ": " + s.fleet + " holds " + odd_fleet + (odd_fleet[0] == '6' ? ", a miss in a game not over" : ", which is no fleet cell"));
+    Finding(file + ": " + s.fleet + " holds " + odd_fleet + (odd_fleet.rfind(std::to_string(kMiss) + " ", 0) == 0 ? ", a miss in a game not over" : ", which is no fleet cell"));
   if (!odd_shots.empty()) Finding(file + ": " + s.shots + " hold " + odd_shots + ", which is no shot");
   if (!disagree.empty()) Finding(file + ": " + s.shots + " and " + s.fleet + " disagree at " + disagree);
 
@@ -121,13 +126,13 @@ void Finding(const std::string& line) { Health.Findings.push_back(line); }
 
 void CheckRecordRules(const GameRecord& g, const std::string& file) {
   const int st = g.GameStatus;
-  const bool known = st == 0 || st == 1 || st == 2 || st == 4;
+  const bool known = KnownState(st);
   if (!known)
     Finding(file + ": its game state is " + std::to_string(st) +
             ", none of waiting (0), player one or two to move (1, 2) and over (4)");
   if (g.GameOver != 0 && g.GameOver != 1)
     Finding(file + ": its game-over mark is " + std::to_string(g.GameOver) + ", neither 0 nor 1");
-  else if (known && (st == 4) != (g.GameOver == 1))
+  else if (known && (st == kGameEnded) != (g.GameOver == 1))
     Finding(file + ": its game state (" + std::to_string(st) + ") and its game-over mark (" +
             std::to_string(g.GameOver) + ") disagree");
 
@@ -135,8 +140,8 @@ void CheckRecordRules(const GameRecord& g, const std::string& file) {
   const std::string one = NameOrNone(g.Player1Name), two = NameOrNone(g.Player2Name);
   const bool joined = two != "**";
   if (one == "**") Finding(file + ": names no player one");
-  if (st == 0 && joined) Finding(file + ": waits for a second player but names one, " + Quote(two));
-  if ((st == 1 || st == 2) && !joined) Finding(file + ": is in play but nobody has joined it");
+  if (st == kWaitingForTwo && joined) Finding(file + ": waits for a second player but names one, " + Quote(two));
+  if ((st == kOneToMove || st == kTwoToMove) && !joined) Finding(file + ": is in play but nobody has joined it");
   if (joined && one == two) Finding(file + ": " + Quote(one) + " plays against himself");
   const std::pair<const char*, const std::string*> texts[] = {{"player one's name", &g.Player1Name},
                                                               {"player two's name", &g.Player2Name},
@@ -147,7 +152,7 @@ void CheckRecordRules(const GameRecord& g, const std::string& file) {
     if (WithoutControls(*text) != *text) Finding(file + ": " + what + " holds control codes");
 
   // The boards: player two's fleet is placed once he has joined.
-  const bool placed2 = joined || (st != 0 && st != 4);
+  const bool placed2 = joined || (st != kWaitingForTwo && st != kGameEnded);
   CheckSide(g, {"player one's fleet", "player two's shots", &g.Fleet1, &g.Shots2, g.HolesLeft1}, true, file);
   CheckSide(g, {"player two's fleet", "player one's shots", &g.Fleet2, &g.Shots1, g.HolesLeft2}, placed2, file);
   if (g.HolesLeft1 == 0 && g.HolesLeft2 == 0) Finding(file + ": both fleets are sunk");
@@ -155,7 +160,7 @@ void CheckRecordRules(const GameRecord& g, const std::string& file) {
   for (const Board* b : {&g.Shots1, &g.Shots2})
     for (int r = 1; r <= 10; ++r)
       for (int c = 1; c <= 10; ++c)
-        if ((*b)[r][c] == 1 || (*b)[r][c] == 6) ++fired;
+        if ((*b)[r][c] == kHit || (*b)[r][c] == kMiss) ++fired;
   if (g.GuessCount != fired)
     Finding(file + ": counts " + Plural(g.GuessCount, "shot", "shots") + " but its boards hold " +
             std::to_string(fired));
@@ -253,7 +258,7 @@ void CompareEntry(int n, const IndexEntry& e, const GameSeen& s) {
   if (NameOrNone(e.Player2) != NameOrNone(want.Player2))
     diffs.push_back("player two " + Quote(e.Player2) + " where the game has " + Quote(want.Player2));
   const int st = g.GameStatus;
-  if ((st == 0 || st == 1 || st == 2 || st == 4) && e.Next != want.Next)
+  if (KnownState(st) && e.Next != want.Next)
     diffs.push_back("next " + Quote(e.Next) + " where the game's state calls for " + Quote(want.Next));
   const std::string digits = e.Guesses.substr(std::min(e.Guesses.find_first_not_of(' '), e.Guesses.size()));
   if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || LeadingDigits(digits) != g.GuessCount)

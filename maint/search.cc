@@ -25,10 +25,10 @@ std::string GuessText(int n) { return n < 0 ? std::to_string(n) : " " + std::to_
 
 std::string NextFromStatus(int status) {
   switch (status) {
-    case 0: return "---";
-    case 1: return "PL1";
-    case 2: return "PL2";
-    case 4: return "***";
+    case kWaitingForTwo: return "---";
+    case kOneToMove: return "PL1";
+    case kTwoToMove: return "PL2";
+    case kGameEnded: return "***";
     default: return "";
   }
 }
@@ -79,7 +79,7 @@ void LookAtGame(int n) {
   g.GameFlag = rec.GameFlag;
   g.OwedResult = OwedResultLine(rec);
   g.Record = rec;
-  if (rec.GameStatus == 4) {
+  if (rec.GameStatus == kGameEnded) {
     g.DeleteMark = "Y";
     LogLine(g.FileName + " toggled for deletion: GAME OVER");
   }

@@ -1,8 +1,7 @@
 // The board screen: status line, names heading, the two boards side by side.
 #include "play/board.h"
 
-#include "door/doorio/doorio.h"
-#include "door/doorio/screen.h"
+#include "doorio/screen.h"
 #include "play/play.h"
 #include "store/rules.h"
 

@@ -3,14 +3,12 @@
 // plays the same game meanwhile.
 #include <string>
 
-#include "door/doorio/doorio.h"
-#include "door/doorio/screen.h"
+#include "doorio/screen.h"
 #include "play/play.h"
 #include "play/turn.h"
-#include "session/league.h"
+#include "session/gamestore.h"
 #include "session/session.h"
 #include "store/game.h"
-#include "store/gameindex.h"
 #include "store/rules.h"
 #include "text/text.h"
 
@@ -28,6 +26,19 @@ void ShowMessageWillBeSeen() {
   Say("Your message will be seen by your opponent when he/she plays next.", kGreen);
 }
 
+// A message for the opponent ("" takes one back), to be saved: an action of
+// the caller's when it changes his message.
+void NoteMessage(const std::string& text) {
+  const int seat = OtherSeat(Game.PlayerNumber);
+  if (!SetMessage(Game, seat, text)) {
+    NoteChange();
+    return;
+  }
+  GameAction message(Action::Message, seat);
+  message.Text = MessageFor(Game, seat);
+  NoteAction(message);
+}
+
 // A waiting message of more than two characters is shown once, then gone:
 // gone from the disk too before the caller is asked anything, and a reply
 // is on disk before he is told it will be seen. False when a save could
@@ -42,7 +53,7 @@ bool DeliverMessage() {
   Say(MessageFor(Game, seat));
   Say(rule);
   MessageShown(Game, seat);
-  NoteChange();
+  NoteAction(GameAction(Action::Read, seat));
   if (!SaveTurn()) return false;
 
   char answer = FirstUpper(Ask("Would you like to reply to this now (Y/n) ? ", kCyan));
@@ -52,8 +63,7 @@ bool DeliverMessage() {
   std::string reply = ReadMessageLine();
   // An empty reply keeps whatever the caller left before.
   if (!reply.empty()) {
-    SetMessage(Game, OtherSeat(seat), reply);
-    NoteChange();
+    NoteMessage(reply);
     if (!SaveTurn()) return false;
   }
   ShowMessageWillBeSeen();
@@ -66,8 +76,7 @@ bool DeliverMessage() {
 bool LeaveMessage() {
   Blank();
   SayPieces({{"This will be a Private one-line message for ", kBlue}, {OpponentName(), kGreen}});
-  SetMessage(Game, OtherSeat(Game.PlayerNumber), ReadMessageLine());
-  NoteChange();
+  NoteMessage(ReadMessageLine());
   if (!SaveTurn()) return false;
   ShowMessageWillBeSeen();
   return true;
@@ -91,16 +100,12 @@ void ShowGuesses() {
 // True when the caller took a seat; otherwise he has been told and the file
 // is closed.
 bool TakeSeat() {
-  int seat = 0;
-  if (LeagueGameChosen()) seat = Game.PlayerNumber;  // found by the load: a name and this board
-  else if (IsCaller(Game.Player1Name)) seat = 1;
-  else if (IsCaller(Game.Player2Name)) seat = 2;
-  if (seat == 0) {
+  // The seat the load found (a name, and in a league a board too).
+  if (Game.PlayerNumber == 0) {
     Say("You are not a player in this game!", kRed, kBell);
     CloseGameFile();
     return false;
   }
-  Game.PlayerNumber = seat;
   ShowOwnBoards();
   return true;
 }
@@ -111,7 +116,7 @@ bool ChooseGame() {
     std::string entry = Ask("Make a move in which game (enter the number) [ENTER]=none ? ", kCyan);
     if (entry.empty()) return false;
     int number = LeadingNumber(entry);
-    if ((number >= 1 && number <= Index.GameCount) || LeagueNumberKnown(number)) {
+    if (GameNumberKnown(number)) {
       Game.GameNumber = static_cast<int16_t>(number);
       return true;
     }
@@ -132,14 +137,10 @@ NextStep MakeMove() {
   SayPart("Loading Game information .");
   if (OpenAndLoadGame(GameOpen::ForTurn) != GameLoad::Loaded) return NextStep::MenuScreen;
   // A result left owed by a visit that was cut off is given now.
-  if (Game.GameOver == 1) SettleResult(false);
+  StoreOfGame().SettleOwed();
   if (!TakeSeat()) return NextStep::CommandPrompt;
-  // What the list says of the game, as its record was found to fit it: a
-  // turn that could not be saved leaves the list so, for the next try.
-  IndexEntry listed;
-  if (!LeagueGameChosen()) listed = Index.Entry[Game.GameNumber];
-  auto not_saved = [&] {
-    if (!LeagueGameChosen()) Index.Entry[Game.GameNumber] = listed;
+  // A turn that could not be saved ends: nothing of it was written.
+  auto not_saved = [] {
     CloseGameFile();
     return NextStep::MenuScreen;
   };

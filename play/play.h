@@ -7,6 +7,7 @@
 // carrier, time up), through the door's error handler and door library.
 #pragma once
 
+#include "session/gamestore.h"
 #include "session/session.h"
 #include "store/currentgame.h"
 
@@ -18,24 +19,15 @@ NextStep ViewGame();  // V
 // Leaves ShowBoth at 0.
 void ShowBoard();
 
-// The open-and-load step of join, move and view: ClearGame, ErrorMarker 70
-// (a game another node holds is retried from now on, for the rest of the
-// visit), open Game.GameNumber's existing file, LoadGame.
-//   Loaded   the game is in memory, its file open (and locked as `how` says)
-//   Damaged  a missing file (the index as read), or one shorter than one
-//            record: "Sorry, that game's file is missing or damaged.
-//            Please tell the Sysop!" on a line of its own, then the pause
-//   Busy     another node held it through every retry: the caller was
-//            shown the wait and told to try later (session/session.h)
-//   Renumbered  the record is not the game its index entry lists, or the
-//            index is no longer the file the entries came from, whether the
-//            game file is there or not (a number the renumbering took away)
-//            (see RecordFitsEntry and IndexStillAsRead: the games were
-//            renumbered since, or a file server still leads the name to the
-//            file it had before): "Sorry, the games have just been
-//            renumbered.  Please list them again!" with the bell, then the
-//            pause
-// Every way but Loaded leaves the file closed and the game cleared, and
-// creates or writes nothing.
-enum class GameLoad { Loaded, Damaged, Busy, Renumbered };
+// The open-and-load step of join, move and view, whichever store keeps the
+// game (session/gamestore.h): ClearGame, ErrorMarker 70 (a game another
+// node holds is retried from now on, for the rest of the visit), then the
+// store's Load; Game.PlayerNumber is the caller's seat when he has one. A
+// game that cannot be played is told on a line of its own, then the pause:
+//   Damaged     "Sorry, that game's file is missing or damaged.  Please
+//               tell the Sysop!"
+//   Renumbered  "Sorry, the games have just been renumbered.  Please list
+//               them again!" with the bell
+//   Gone        "Sorry, that league game is no longer there."
+//   Busy        told by the wait itself (session/session.h)
 GameLoad OpenAndLoadGame(GameOpen how);

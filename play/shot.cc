@@ -3,54 +3,26 @@
 // no holes; single ships are never reported sunk.
 #include <string>
 
-#include "door/doorio/doorio.h"
-#include "door/doorio/screen.h"
+#include "doorio/screen.h"
 #include "platform/env.h"
 #include "play/board.h"
 #include "play/play.h"
 #include "play/turn.h"
-#include "scores/scores.h"
-#include "session/league.h"
+#include "session/gamestore.h"
 #include "store/game.h"
-#include "store/gameindex.h"
 #include "store/rules.h"
 #include "text/text.h"
 
 namespace {
 
-// A counted shot: its guess in the index entry, the change noted.
-void CountShot() {
-  // A league game has no index entry.
-  if (!LeagueGameChosen()) Index.Entry[Game.GameNumber].Guesses = " " + std::to_string(Game.GuessCount);
-  NoteChange();
-}
-
-// The game has just ended with `outcome` (none for a game nobody joined);
-// `next` is its index entry's end.
-void EndGame(const std::string& next, Outcome outcome) {
-  NoteChange();
-  // A league game has no index entry, and its result goes to the league.
-  if (!LeagueGameChosen()) {
-    if (outcome != Outcome::None) {
-      // Where the result will go, so that a later delivery of it tells it
-      // from an earlier game's of the same text.
-      int64_t score_end = 0;
-      ScoreFileEnd(&score_end);
-      OweResult(Game, outcome, env::Now(), score_end);
-    }
-    Index.Entry[Game.GameNumber].Next = next;
-  }
-}
-
 // The caller has just hit the last hole of his opponent's fleet. The game
-// is over on disk, its result in the score file and its entry in the index
-// before he is told: hanging up at the boards cannot undo a win. The
-// record stored is the final view's, with the misses merged into the
-// fleets.
+// is over on disk with its result (in the board's own files: the record,
+// its index entry and the score file) before he is told: hanging up at the
+// boards cannot undo a win. The record stored is the final view's, with
+// the misses merged into the fleets.
 bool WinGame() {
-  EndGame(NextOf(Game), SankBy(Game.PlayerNumber));
   MergeFinalView();
-  return SaveTurn(/*just_finished=*/true);
+  return SaveTurn();
 }
 
 // What the winner is shown once his win is saved.
@@ -80,7 +52,9 @@ ShotResult ResolveShot(const std::string& line) {
     return ShotResult::OptionPrompt;
   }
   Game.ShowShots[row][col] = OwnShots()[row][col];
-  CountShot();
+  GameAction fired(Action::Shot, Game.PlayerNumber, row, col);
+  if (shot == Shot::Won) fired.Ended = SankBy(Game.PlayerNumber);
+  NoteAction(fired);
   // Each shot is on disk before its result is shown: a caller who hangs up
   // on a miss still has missed, and his turn has passed.
   if (shot == Shot::Miss) {
@@ -115,8 +89,9 @@ bool GiveUp() {
     return false;
   }
   // A game nobody has joined has no winner to record.
-  const Outcome outcome = GiveUpGame(Game, Game.PlayerNumber);
-  EndGame(NextOf(Game), outcome);
-  LeaveGame(/*just_finished=*/true);
+  GameAction given(Action::GiveUp, Game.PlayerNumber);
+  given.Ended = GiveUpGame(Game, Game.PlayerNumber);
+  NoteAction(given);
+  LeaveGame();
   return true;
 }

@@ -2,10 +2,10 @@
 // reading only and closed before anything is drawn; nothing is ever written.
 #include <string>
 
-#include "door/doorio/doorio.h"
-#include "door/doorio/screen.h"
+#include "doorio/screen.h"
 #include "play/play.h"
 #include "play/turn.h"
+#include "session/gamestore.h"
 #include "session/league.h"
 #include "session/session.h"
 #include "store/game.h"
@@ -22,9 +22,9 @@ bool ListLine(const std::string& line) {
   Say(line);
   if (App.LineCount < kPageLines) return true;
   App.LineCount = 0;
-  DoorMore();
+  const bool more = PageBreak();
   Blank();
-  return Door.InLine != "N";
+  return more;
 }
 
 // The board's games, then the league's with their players' boards.
@@ -74,7 +74,7 @@ NextStep ViewGame() {
       continue;
     }
     int number = LeadingNumber(entry);
-    if ((number < 1 || number > Index.GameCount) && !LeagueNumberKnown(number)) {
+    if (!GameNumberKnown(number)) {
       ShowAlarm("Oh nice one!  That's an invalid game number, " + Door.UserFirst, kInForce);
       continue;
     }

@@ -1,11 +1,14 @@
-// The league as the door shows and plays it.
+// The league as the door shows and plays it: its lists, and the league store
+// behind the seam of session/gamestore.h.
 #include "session/league.h"
 
 #include "league/league.h"
 #include "platform/env.h"
 #include "platform/rterror.h"
+#include "session/gamestore.h"
 #include "session/session.h"
 #include "store/currentgame.h"
+#include "store/rules.h"
 
 namespace {
 
@@ -13,22 +16,9 @@ struct DoorLeagueState {
   bool Present = false;
   league::LeagueConfig Cfg;
   std::vector<league::GameId> Numbered;  // game kFirstLeagueNumber + i
-  GameRecord Before;                     // the league game as loaded
-  league::GameId Loaded;
-  bool Begin = false;                    // B chose a league game
+  league::GameId Loaded;                 // the league game in Game
 };
 DoorLeagueState DoorLeague;
-
-league::Event Of(league::Kind k, int player) {
-  league::Event e;
-  e.kind = k;
-  e.Player = player;
-  return e;
-}
-
-bool Delivered(const std::string& before, const std::string& after) {
-  return before.size() > 2 && after == "**";
-}
 
 }  // namespace
 
@@ -75,22 +65,30 @@ std::vector<std::string> LeagueNotices(const std::string& caller) {
   return notices;
 }
 
-bool LeagueGameChosen() { return DoorLeague.Present && Game.GameNumber >= kFirstLeagueNumber; }
+// ---- The league store --------------------------------------------------------
 
-bool LeagueNumberKnown(int number) {
+namespace {
+
+bool Knows(int number) {
   return DoorLeague.Present && number >= kFirstLeagueNumber &&
          number - kFirstLeagueNumber < static_cast<int>(DoorLeague.Numbered.size());
 }
 
+// Loads league game Game.GameNumber into Game, as this board shows it, and
+// sets Game.PlayerNumber to the caller's seat (a name and a board; 0 when
+// he has none). For a turn or a join, Game.File holds the game's turn lock
+// until CloseGameFile, so no other node plays it meanwhile (a lock another
+// node holds goes to the handler, as a game file's does). kOk when loaded;
+// kErrLocked when another node kept the turn lock through the handler's
+// retries; kErrNotFound when the game is no longer there.
 int LoadLeagueGame(bool for_turn) {
-  ClearGame();
-  if (!LeagueNumberKnown(Game.GameNumber)) return kErrNotFound;
+  if (!Knows(Game.GameNumber)) return kErrNotFound;
   const league::GameId id = DoorLeague.Numbered[static_cast<size_t>(Game.GameNumber - kFirstLeagueNumber)];
-  const std::string stem = std::string(league::kLeagueFolder) + "/" + league::GameStem(id);
-  if (!env::Exists(stem + ".GAM")) return kErrNotFound;
+  const std::string stem = league::InFolder(league::GameStem(id));
+  if (!env::Exists(stem + league::kGameRecordSuffix)) return kErrNotFound;
   if (for_turn) {
     int rc = Checked([&] {
-      return env::Open(Game.File, stem + ".TRN", env::Access::ReadWrite, env::Lock::Exclusive,
+      return env::Open(Game.File, stem + league::kTurnLockSuffix, env::Access::ReadWrite, env::Lock::Exclusive,
                        env::Create::IfMissing);
     });
     if (rc != kOk) return rc;
@@ -100,18 +98,18 @@ int LoadLeagueGame(bool for_turn) {
   env::File f;
   unsigned char buf[kRecordLength];
   size_t got = 0;
-  int rc = Checked([&] { return env::Open(f, stem + ".GAM", env::Access::Read, env::Lock::None, env::Create::No); });
+  int rc = Checked([&] {
+    return env::Open(f, stem + league::kGameRecordSuffix, env::Access::Read, env::Lock::None, env::Create::No);
+  });
   if (rc == kOk) {
     Checked([&] { return env::ReadAt(f, 0, buf, kRecordLength, &got); });
     Checked([&] { return env::Close(f); });
   }
   if (rc != kOk || got != static_cast<size_t>(kRecordLength)) {
     CloseGameFile();
-    ClearGame();
     return kErrNotFound;
   }
   DecodeRecord(buf, &Game);
-  DoorLeague.Before = Game;
   DoorLeague.Loaded = id;
   std::vector<league::ListEntry> list;
   Game.PlayerNumber = 0;
@@ -126,56 +124,67 @@ int LoadLeagueGame(bool for_turn) {
   return kOk;
 }
 
-bool SaveLeagueTurn() {
-  const GameRecord& b = DoorLeague.Before;
-  const int p = Game.PlayerNumber, o = 3 - p;
+GameLoad Load(GameOpen how) {
+  AwaitLock("That game");
+  const int rc = LockWaitDone(LoadLeagueGame(how != GameOpen::ForView));
+  if (rc == kOk) return GameLoad::Loaded;
+  ClearGame();
+  return rc == kErrLocked ? GameLoad::Busy : GameLoad::Gone;
+}
+
+// An action of this board's caller as the league's event.
+league::Event EventOf(const GameAction& a) {
+  league::Event e;
+  e.Player = a.Seat;
+  switch (a.Kind) {
+    case Action::Join:
+      e.kind = league::Kind::Join;
+      e.Name = PlayerName(Game, a.Seat);
+      e.Board = DoorLeague.Cfg.Self;
+      e.Short = DoorLeague.Cfg.Board;
+      e.Fleet = league::FleetText(FleetOf(Game, a.Seat));
+      break;
+    case Action::Shot:
+      e.kind = league::Kind::Shot;
+      e.Row = a.Row;
+      e.Col = a.Col;
+      break;
+    case Action::Message:
+      e.kind = league::Kind::Message;
+      e.Text = a.Text == kNoMessage ? "" : a.Text;
+      break;
+    case Action::Read: e.kind = league::Kind::Read; break;
+    case Action::GiveUp: e.kind = league::Kind::GiveUp; break;
+  }
+  return e;
+}
+
+// What the caller did since the load or the last save goes to the league
+// as its events (never into a game file, the index or SALVO.SCR), in the
+// order he did it; what is sent is not sent again by the next save of the
+// same turn.
+Saved Save() {
   std::vector<league::Event> events;
-  if (b.Player2Name == "**" && Game.Player2Name != "**" && p == 2) {
-    league::Event join;
-    join.kind = league::Kind::Join;
-    join.Name = Game.Player2Name;
-    join.Board = DoorLeague.Cfg.Self;
-    join.Short = DoorLeague.Cfg.Board;
-    join.Fleet = league::FleetText(Game.Fleet2);
-    events.push_back(join);
-  }
-  if (Delivered(p == 1 ? b.MessageFor1 : b.MessageFor2, p == 1 ? Game.MessageFor1 : Game.MessageFor2)) {
-    events.push_back(Of(league::Kind::Read, p));
-  }
-  // This turn's shots: the hits, then the miss that ended it.
-  const Board& before = p == 1 ? b.Shots1 : b.Shots2;
-  const Board& after = p == 1 ? Game.Shots1 : Game.Shots2;
-  for (int16_t mark : {int16_t{1}, int16_t{6}}) {
-    for (int row = 1; row <= 10; ++row) {
-      for (int col = 1; col <= 10; ++col) {
-        if (before[row][col] != 0 || after[row][col] != mark) continue;
-        league::Event shot = Of(league::Kind::Shot, p);
-        shot.Row = row;
-        shot.Col = col;
-        events.push_back(shot);
-      }
-    }
-  }
-  const int16_t opponent_holes = p == 1 ? Game.HolesLeft2 : Game.HolesLeft1;
-  if (b.GameOver == 0 && Game.GameOver == 1 && opponent_holes != 0) events.push_back(Of(league::Kind::GiveUp, p));
-  const std::string& sent = o == 1 ? Game.MessageFor1 : Game.MessageFor2;
-  if (sent != (o == 1 ? b.MessageFor1 : b.MessageFor2)) {
-    league::Event message = Of(league::Kind::Message, o);
-    message.Text = sent == "**" ? "" : sent;
-    events.push_back(message);
-  }
-  // What is sent is not sent again by the next save of the same turn.
-  DoorLeague.Before = Game;
-  if (events.empty()) return true;
+  for (const GameAction& a : Game.Actions) events.push_back(EventOf(a));
+  Game.Actions.clear();
+  Game.Unsaved = 0;
+  if (events.empty()) return Saved::Taken;
   size_t taken = 0;
-  int rc = league::Act(DoorLeague.Cfg, DoorLeague.Loaded, events, &taken);
-  return rc == kOk && taken == events.size();
+  const int rc = league::Act(DoorLeague.Cfg, DoorLeague.Loaded, events, &taken);
+  return rc == kOk && taken == events.size() ? Saved::Taken : Saved::NotTaken;
 }
 
-bool BeginLeagueGame(const std::string& caller) {
+// A league game begun on this board, its home, with the caller as player
+// one and Game.Fleet1 as his fleet.
+Saved Begin() {
   league::GameId id;
-  return league::BeginGame(DoorLeague.Cfg, caller, league::FleetText(Game.Fleet1), &id) == kOk;
+  const int rc = league::BeginGame(DoorLeague.Cfg, PlayerName(Game, 1), league::FleetText(FleetOf(Game, 1)), &id);
+  return rc == kOk ? Saved::Taken : Saved::NotTaken;
 }
 
-void ChooseLeagueBegin(bool league) { DoorLeague.Begin = DoorLeague.Present && league; }
-bool LeagueBeginChosen() { return DoorLeague.Begin; }
+// The league keeps the results of its games itself (its hall of fame).
+void SettleOwed() {}
+
+}  // namespace
+
+const GameStore kLeagueStore = {Load, Save, Begin, SettleOwed, Knows};

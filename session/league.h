@@ -8,9 +8,9 @@
 // the number is for the screens of one visit, a game's identity is its home
 // and serial. A league game in Game has Game.GameNumber at or above
 // kFirstLeagueNumber and no index entry: its record comes from the league's
-// files, and what the caller did goes to the league as events when he
-// leaves it (never into a game file, the index or SALVO.SCR). Nothing here
-// waits on the network.
+// files, and what the caller did goes to the league as its events (never
+// into a game file, the index or SALVO.SCR). Nothing here waits on the
+// network.
 #pragma once
 
 #include <string>
@@ -39,28 +39,7 @@ std::vector<LeagueRow> LeagueRows(const std::string& caller);
 // take), each given once.
 std::vector<std::string> LeagueNotices(const std::string& caller);
 
-// True when Game holds (or is about to load) a league game.
-bool LeagueGameChosen();
-// True when `number` names a game of the last LeagueRows.
-bool LeagueNumberKnown(int number);
-// Loads league game Game.GameNumber into Game, as this board shows it, and
-// sets Game.PlayerNumber to the caller's seat (a name and a board; 0 when
-// he has none). For a turn or a join, Game.File holds the game's turn lock
-// until CloseGameFile, so no other node plays it meanwhile (a lock another
-// node holds goes to the handler, as a game file's does). kOk when loaded;
-// kErrLocked when another node kept the turn lock through the handler's
-// retries; kErrNotFound when the game is no longer there. Otherwise Game
-// is left cleared.
-int LoadLeagueGame(bool for_turn);
-// Sends to the league what the caller did since the load or the last save:
-// his join, the message he read, his shots, his give-up, his message. False
-// when the game had changed meanwhile and some of it was not taken (the
-// caller is told by the caller of this).
-bool SaveLeagueTurn();
-// Begins a league game with the caller as player one and Game.Fleet1 as
-// his fleet. False when it could not be written.
-bool BeginLeagueGame(const std::string& caller);
-// B's choice of a league game for the fleet being placed; cleared by the
-// save or by abandoning it.
-void ChooseLeagueBegin(bool league);
-bool LeagueBeginChosen();
+// The league's games themselves are kept by the league store
+// (session/gamestore.h, kLeagueStore): a game of the last LeagueRows by its
+// number, loaded as this board shows it, and what the caller did in it sent
+// to the league as its events.

@@ -1,7 +1,6 @@
 #include "session/session.h"
 
-#include "door/doorio/doorio.h"
-#include "door/doorio/screen.h"
+#include "doorio/screen.h"
 #include "platform/env.h"
 
 DoorState App;

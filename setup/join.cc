@@ -2,8 +2,7 @@
 // player two.
 #include <string>
 
-#include "door/doorio/doorio.h"
-#include "door/doorio/screen.h"
+#include "doorio/screen.h"
 #include "play/play.h"
 #include "session/league.h"
 #include "session/session.h"
@@ -31,7 +30,7 @@ NextStep JoinGame() {
     if (answer != 'N') Game.GameNumber = static_cast<int16_t>(n);
   }
   // Then the league's games that want a player, wherever they were begun.
-  if (Game.GameNumber == 0 && InLeague()) {
+  if (Game.GameNumber == 0) {
     for (const LeagueRow& r : LeagueRows(App.CallerName)) {
       if (r.Next != "---" || r.CallerSeat != 0) continue;
       Blank();
@@ -56,9 +55,9 @@ NextStep JoinGame() {
   // joined this game since, or a maintenance run may have given its number
   // to another game, perhaps the caller's own. Its record, now held
   // locked, decides.
-  // (In a league game the same name on another board is another player.)
-  const bool own = LeagueGameChosen() ? Game.PlayerNumber == 1 : IsCaller(Game.Player1Name);
-  if (!MayJoin(Game) || own) {
+  // (The load found the caller's seat: in a league game the same name on
+  // another board is another player.)
+  if (!MayJoin(Game) || Game.PlayerNumber == 1) {
     Blank();
     Say("Sorry, somebody is already in that game.  Try again later!", kInForce, kBell);
     CloseGameFile();

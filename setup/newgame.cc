@@ -4,14 +4,13 @@
 #include <cstring>
 #include <string>
 
-#include "door/doorio/doorio.h"
-#include "door/doorio/screen.h"
+#include "doorio/screen.h"
 #include "platform/rterror.h"
 #include "play/play.h"
+#include "session/gamestore.h"
 #include "session/league.h"
 #include "session/session.h"
 #include "setup/setup.h"
-#include "store/gameindex.h"
 #include "store/rules.h"
 #include "text/text.h"
 
@@ -42,7 +41,6 @@ void WontFit() {
 }
 
 NextStep Abandon() {
-  ChooseLeagueBegin(false);
   if (Game.PlayerNumber == 2) CloseGameFile();  // the game keeps waiting, untouched
   return NextStep::MenuScreen;
 }
@@ -92,138 +90,50 @@ bool PlaceOneShip(int holes) {
   }
 }
 
-// With the index locked no other node saves a new game, so a game file
-// already at the number just allotted was left by a save that stopped
-// before it wrote its index entry (a failing disk, a caller cut off). A
-// whole record there is a game: it gets its entry, as the daily maintenance
-// would give it, and the new game takes the next number. A shorter file
-// holds no game and makes way. False when no number is left.
-bool PassLeftovers() {
-  for (;;) {
-    const std::string name = GameFileName(Game.GameNumber);
-    if (!env::Exists(name)) return true;
-    env::File f;
-    unsigned char buf[kRecordLength];
-    size_t got = 0;
-    if (Checked([&] { return env::Open(f, name, env::Access::Read, env::Lock::None, env::Create::No); }) !=
-        kOk) {
-      return true;  // gone meanwhile (kErrNotFound)
-    }
-    Checked([&] { return env::ReadAt(f, 0, buf, kRecordLength, &got); });
-    Checked([&] { return env::Close(f); });
-    if (got != static_cast<size_t>(kRecordLength)) {
-      Checked([&] { return env::Remove(name); });
-      return true;
-    }
-    GameRecord left;
-    DecodeRecord(buf, &left);
-    EntryFromRecord(left, &Index.Entry[Game.GameNumber]);
-    DrawTag();
-    WriteIndexEntry();
-    if (!AllotGameNumber(App.CallerName)) return false;
-  }
-}
-
-// What became of a placed fleet's save.
-enum class FleetSave {
-  Saved,      // on disk: the game or the join, with its index entry
-  ListBusy,   // the game list stayed held through every retry: nothing written
-  NoRoom,     // no number left for a new game: nothing written
-  NotMade,    // the new game's file could not be made (the handler has seen why)
-  LeagueBegun, LeagueJoined, LeagueRefused,
-};
-
-// A league game's fleet goes to the league: a new game begun here, or the
-// join of one; nothing of the board's own index or game files is touched.
-FleetSave WriteLeagueFleet() {
-  const bool begun = Game.PlayerNumber == 1;
-  const bool saved = begun ? BeginLeagueGame(App.CallerName) : SaveLeagueTurn();
-  if (!saved) return FleetSave::LeagueRefused;
-  return begun ? FleetSave::LeagueBegun : FleetSave::LeagueJoined;
-}
-
-// Writes the placed fleet: a new game for player one, the join for player
-// two, each with its index entry. The index stays locked from before the
-// record is written to after the entry is, and for a new game from its
-// reading on, so that two nodes saving new games at once never get the same
-// number and a save is never half written (see PassLeftovers for a door
-// that was killed in between). Tells the caller nothing: his line may be
-// gone by now.
-FleetSave WriteFleet() {
-  Door.ErrorMarker = 70;  // another node's lock on the index is waited out
-  AwaitLock("The game list");
-  // Other doors' moments with the game list are waited out for as long as
-  // one retry would wait, unseen.
-  const int locked = LockIndex(Door.DelaySecs);
-  if (locked == kErrLocked) return FleetSave::ListBusy;  // a joiner's game keeps waiting, untouched
-  LockWaitDone(locked);
-  ReadIndex();
-  if (Game.PlayerNumber == 1) {
-    if (!AllotGameNumber(App.CallerName) || !PassLeftovers()) {
-      UnlockIndex();
-      return FleetSave::NoRoom;
-    }
-    Game.GameStatus = kWaitingForTwo;
-  } else {
-    DoorGetTime();
-    TakeSecondSeat(Game, App.CallerName, LastPlayedText(env::DateText(), Door.TimeNow));
-    IndexEntry& e = Index.Entry[Game.GameNumber];
-    e.Next = NextOf(Game);
-    e.Player2 = App.CallerName;
-  }
-  DrawTag();
-  if (Game.PlayerNumber == 1 && OpenGameFile(GameOpen::ForNewGame) != kOk) {
-    UnlockIndex();
-    return FleetSave::NotMade;
-  }
-  SaveGame();
-  // The entry names player one as his game file does, whatever the index
-  // said when it was read.
-  if (Game.PlayerNumber == 2) Index.Entry[Game.GameNumber].Player1 = Game.Player1Name;
-  WriteIndexEntry();
-  ConfirmSavedInPlace();
-  CloseGameFile();
-  UnlockIndex();
-  return FleetSave::Saved;
-}
-
+// Saves the placed fleet through the game's store: a new game for player
+// one, the join for player two. Each outcome is told only once the save is
+// done: the caller's line may be gone by then.
 NextStep SaveFleet() {
   // The caller has asked for the save and is told of it: his hanging up no
   // longer stops it, and it runs to its end (within the same retries)
   // before the door goes.
   DoorHoldCarrier();
   SayPart("Saving your game information . . .");
-  const bool league = LeagueGameChosen() || LeagueBeginChosen();
-  const FleetSave saved = league ? WriteLeagueFleet() : WriteFleet();
-  DoorReleaseCarrier();
-  if (league) {
-    ChooseLeagueBegin(false);
-    CloseGameFile();
-    Blank();
+  const bool joining = Game.PlayerNumber == 2;
+  if (joining) {
+    DoorGetTime();
+    TakeSecondSeat(Game, App.CallerName, LastPlayedText(env::DateText(), Door.TimeNow));
+    NoteAction(GameAction(Action::Join, 2));
   }
+  const Saved saved = joining ? StoreOfGame().Save() : StoreOfGame().Begin();
+  DoorReleaseCarrier();
   switch (saved) {
-    case FleetSave::Saved:
-    case FleetSave::NotMade:
-    case FleetSave::LeagueBegun:
+    case Saved::Written:
+    case Saved::NotMade:
       break;
-    case FleetSave::ListBusy:
+    case Saved::Taken:
+      CloseGameFile();
+      Blank();
+      if (!joining) break;
+      Say("Your fleet will reach the league with the next exchange.", kGreen);
+      DoorPause();
+      break;
+    case Saved::NotTaken:
+      CloseGameFile();
+      Blank();
+      Say(joining ? "Sorry, somebody is already in that game.  Try again later!"
+                  : "Sorry, the league game could not be saved.  Please tell the Sysop!",
+          kInForce, kBell);
+      DoorPause();
+      break;
+    case Saved::ListBusy:
       LockWaitDone(kErrLocked);
       return Abandon();
-    case FleetSave::NoRoom:
+    case Saved::NoRoom:
       Blank();
       Say("Now, after you spent all that time setting up your ships, I've gotta tell you");
       Say("something...there is no more room for new games!  Please ask the Sysop to");
       Say("run the Maintenance program.  Thanks!");
-      DoorPause();
-      break;
-    case FleetSave::LeagueJoined:
-      Say("Your fleet will reach the league with the next exchange.", kGreen);
-      DoorPause();
-      break;
-    case FleetSave::LeagueRefused:
-      Say(Game.PlayerNumber == 1 ? "Sorry, the league game could not be saved.  Please tell the Sysop!"
-                                 : "Sorry, somebody is already in that game.  Try again later!",
-          kInForce, kBell);
       DoorPause();
       break;
   }
@@ -253,10 +163,10 @@ NextStep PlaceFleet() {
 
 NextStep BeginGame() {
   // Only a board in a league asks where the game is to be played.
-  ChooseLeagueBegin(false);
+  BeginInLeague(false);
   if (InLeague()) {
     char answer = FirstUpper(Ask("A [L]ocal game, or a league game with callers of [O]ther boards (L/o) ? ", kCyan));
-    ChooseLeagueBegin(answer == 'O');
+    BeginInLeague(answer == 'O');
   }
   StartNewGame();
   return PlaceFleet();

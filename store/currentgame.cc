@@ -22,6 +22,7 @@ void ClearGame() {
   static_cast<GameRecord&>(Game) = GameRecord{};
   Game.GameFlag = flag;
   Game.Unsaved = 0;
+  Game.Actions.clear();
   ZeroBoard(Game.ShowFleet);
   ZeroBoard(Game.ShowShots);
 }

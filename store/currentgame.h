@@ -11,9 +11,25 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/env.h"
 #include "store/game.h"
+
+// What a caller did in a game, as the turn applies it to the record by the
+// rules (store/rules.h) and notes it for the game's store: a store that
+// keeps records writes the record, one that keeps moves (the league) takes
+// these.
+enum class Action { Join, Shot, Message, Read, GiveUp };
+struct GameAction {
+  GameAction(Action kind, int seat, int row = 0, int col = 0) : Kind(kind), Seat(seat), Row(row), Col(col) {}
+  Action Kind;
+  int Seat = 0;          // who acted; Message: the seat it is for; Read: whose message was shown
+  int Row = 0, Col = 0;  // Shot: 1 to 10
+  std::string Text;      // Message: as the record holds it now ("**": none)
+  Outcome Ended = Outcome::None;  // the result it ended the game with (a winning shot, a give-up)
+};
 
 struct CurrentGame : GameRecord {
   Board ShowFleet = {}, ShowShots = {};
@@ -22,11 +38,12 @@ struct CurrentGame : GameRecord {
   int PlayerNumber = 0;     // the caller's seat, 1 or 2
   int GameChanged = 0;      // 1 = changed this turn: "Saving ..." on leaving
   int Unsaved = 0;          // 1 = changed in memory since the last save
+  std::vector<GameAction> Actions;  // what the caller did since the load or the last save
   env::File File;           // the game file, open while a command works on it
 };
 extern CurrentGame Game;
 
-void ClearGame();  // fresh state; GameFlag and the selection stay
+void ClearGame();  // fresh state, nothing done; GameFlag and the selection stay
 // Reads record 1 of Game.File. False, with nothing loaded, when the file is
 // shorter than one record (or the read failed and the handler let it pass).
 bool LoadGame();

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "door/doorio/doorio.h"
+#include "doorio/screen.h"
 
 // A line number in a death test's pattern: GoogleTest's own simple
 // expressions on Windows know no brackets.

@@ -36,6 +36,13 @@ class LeagueLists : public ::testing::Test {
     ASSERT_EQ(taken, 1u);
     door_test::WriteIndex(node_.dir.path(), {{"ALICE", "DAVE", "PL2", " 3"}});
   }
+  // The game at place `i` of the board's league list.
+  league::GameId Listed(size_t i) {
+    th::InFolder in(node_.dir.path());
+    std::vector<league::ListEntry> list;
+    league::ReadList(&list);
+    return i < list.size() ? list[i].Id : league::GameId{};
+  }
   void League() {
     th::WriteFile(node_.dir / "SALVO.NET",
                   "League TESTLG\nAddress 1:100/2\nBoard ANNS\nHub 1:100/1\nOutbound out\nInbound in\n");
@@ -158,13 +165,7 @@ TEST_F(LeagueLists, ATurnInALeagueGameGoesToTheLeagueAsItsEvents) {
   League();
   const int number = NumberOf(node_.dir.path(), "ALICE", "PL1");
   ASSERT_EQ(number, 102);
-  league::GameId id;
-  {
-    th::InFolder in(node_.dir.path());
-    std::vector<league::ListEntry> list;
-    league::ReadList(&list);
-    id = list[1].Id;
-  }
+  const league::GameId id = Listed(1);
   // A hit, another shot for it, a miss, a message, then leave.
   th::Result r = node_.Run("\r\rM\r102\r0a\r\r9j\rL\rYour move, Carol\r\rG\r");
   EXPECT_NE(r.out.find("Since you just got a hit you get another guess!"), std::string::npos) << r.out;
@@ -186,15 +187,23 @@ TEST_F(LeagueLists, ATurnInALeagueGameGoesToTheLeagueAsItsEvents) {
   EXPECT_EQ(r.out.find("missing or damaged"), std::string::npos);
 }
 
+// The league takes what the caller did, not the record he leaves: a
+// message left again as it stands sends nothing, one taken back sends the
+// empty message, and each counts once.
+TEST_F(LeagueLists, AMessageLeftAgainAsItStandsIsNotSentTwice) {
+  League();
+  const league::GameId id = Listed(1);
+  th::Result r = node_.Run("\r\rM\r102\rL\rAhoy Carol\rL\rAhoy Carol\rL\r\rL\r\r\rG\r");
+  EXPECT_EQ(games::Count(r.out, "Your message will be seen by your opponent when he/she plays next."), 4) << r.out;
+  const std::string log = LogOf(node_.dir.path(), id);
+  EXPECT_EQ(games::Count(log, "MSG 2 =Ahoy%20Carol\n"), 1) << log;
+  EXPECT_EQ(games::Count(log, "MSG 2 =\n"), 1) << log;
+  EXPECT_EQ(games::Count(log, " MSG "), 2) << log;
+}
+
 TEST_F(LeagueLists, ACallerCutOffAfterAShotKeepsIt) {
   League();
-  league::GameId id;
-  {
-    th::InFolder in(node_.dir.path());
-    std::vector<league::ListEntry> list;
-    league::ReadList(&list);
-    id = list[1].Id;
-  }
+  const league::GameId id = Listed(1);
   th::Result r = node_.Run("\r\rM\r102\r0a\r");  // the line drops at the extra shot's pause
   EXPECT_NE(r.out.find("You just got a hit"), std::string::npos) << r.out;
   EXPECT_NE(LogOf(node_.dir.path(), id).find("SHOT 1 0A"), std::string::npos);

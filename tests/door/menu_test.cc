@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "door/doorio/doorio.h"
+#include "doorio/screen.h"
 #include "tests/door/door_fixture.h"
 
 namespace {

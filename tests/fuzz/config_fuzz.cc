@@ -2,7 +2,7 @@
 // door and the maintenance run read them. Every item is on one line, without
 // the blanks around it, every read moves on, and the reading ends; line 5
 // is a character set or is refused.
-#include "door/doorio/internal.h"
+#include "doorio/internal.h"
 #include "platform/env.h"
 #include "tests/fuzz/fuzz_support.h"
 

@@ -1,7 +1,7 @@
 // The drop files: any bytes under each of the three names are read and
 // parsed without harm, agree with parsing the lines as split here, and a
 // file that is taken gives a caller within the limits.
-#include "door/doorio/internal.h"
+#include "doorio/internal.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

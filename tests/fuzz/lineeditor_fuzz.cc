@@ -4,7 +4,7 @@
 // set. No line ever holds a control character, ESC, DEL or 0xFF or more than
 // 78 characters, and nothing echoed back is a control the caller could use
 // on another caller's screen.
-#include "door/doorio/internal.h"
+#include "doorio/internal.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -77,7 +77,7 @@ TEST_F(LeagueTrust, EachRuleOfWhoMaySendWhatRefusesItsBreakerAndTheBoardsStillAg
       {"a packet of another league", [&] { return std::vector<std::string>{}; }, &hub_, b, "OTHER", nullptr,
        "of another league (OTHER)", none, none},
       {"a packet for another board", [&] { return std::vector<std::string>{}; }, &b_, hub, "TESTLG", &a_,
-       "not a member of this board's league links", none, none},
+       "from 1:100/1, addressed to 1:100/2, not this board", none, none},
       {"a member writing to another member", [&] { return std::vector<std::string>{}; }, &a_, b, "TESTLG", nullptr,
        "not a member of this board's league links", none, none},
       {"a member confirming a join in a game of another member",

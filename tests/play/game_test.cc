@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "door/doorio/doorio.h"
+#include "doorio/screen.h"
 #include "tests/play/play_fixture.h"
 
 namespace {

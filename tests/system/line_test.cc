@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "door/doorio/doorio.h"
+#include "doorio/screen.h"
 #include "platform/env.h"
 #include "tests/support/games.h"
 #include "tests/support/harness.h"

@@ -6,7 +6,7 @@
 //
 //   text                                 pure helpers, below everything
 //   platform                             the only code that speaks to the OS
-//   store, scores, door/doorio           file formats, bulletins, the caller's line
+//   store, scores, doorio                file formats and the rules, bulletins, the caller's line
 //   league                               the league's games and exchange, on store and scores
 //   session                              what the commands share with the menu
 //   play                                 a turn, a view, the boards
@@ -41,9 +41,9 @@ const std::map<std::string, RoomSet>& Below() {
     b["platform"] = {"text"};
     b["store"] = {"platform", "text"};
     b["scores"] = {"platform", "text"};
-    b["door/doorio"] = {"platform", "text"};
+    b["doorio"] = {"platform", "text"};
     b["league"] = {"store", "scores", "platform", "text"};
-    b["session"] = {"door/doorio", "store", "scores", "league", "platform", "text"};
+    b["session"] = {"doorio", "store", "scores", "league", "platform", "text"};
     b["play"] = b["session"];
     b["play"].insert("session");
     b["setup"] = b["play"];
@@ -91,12 +91,11 @@ RoomSet RoomsOf(const Build& b) {
   return rooms;
 }
 
-// The room a source path belongs to: the longest room folder it is in ("" for none).
+// The room a source path belongs to: the room folder it is in ("" for none).
 std::string RoomOf(const RoomSet& rooms, const std::string& path) {
-  std::string best;
   for (const std::string& r : rooms)
-    if (path.rfind(r + "/", 0) == 0 && r.size() > best.size()) best = r;
-  return best;
+    if (path.rfind(r + "/", 0) == 0) return r;
+  return "";
 }
 
 // Why `file` may not include `header`; "" when it may.
@@ -108,6 +107,9 @@ std::string Violation(const RoomSet& rooms, const std::string& file, const std::
   // The door's game in memory and its open file are the door's alone.
   if ((from == "maint" || from == "league") && header == "store/currentgame.h") return "the door's current game";
   if (below->second.count(to) == 0) return from + " may not include " + to;
+  // A room's inside header is its own (and its tests').
+  const std::string name = fs::path(header).filename().string();
+  if (name == "internal.h" || name.ends_with("_internal.h")) return "the insides of " + to;
   return "";
 }
 
@@ -120,7 +122,6 @@ std::vector<std::string> Offences(const fs::path& root, const RoomSet& rooms, in
       const std::string ext = entry.path().extension().string();
       if (ext != ".cc" && ext != ".h") continue;
       const std::string file = fs::relative(entry.path(), root).generic_string();
-      if (RoomOf(rooms, file) != room) continue;  // a room's folder inside this one's
       ++*files;
       std::ifstream in(entry.path());
       std::string line;
@@ -146,6 +147,8 @@ TEST_F(Rooms, EveryRoomOfTheBuildHasItsPlaceAndLinksOnlyDownwards) {
   ASSERT_GE(rooms_.size(), 10u) << "the rooms of CMakeLists.txt were not found";
   for (const std::string& room : rooms_) {
     SCOPED_TRACE(room);
+    // Every room's folder stands beside the others, at the top of the tree.
+    EXPECT_EQ(room.find('/'), std::string::npos) << "a room inside another room's folder";
     auto below = Below().find(room);
     ASSERT_NE(below, Below().end()) << "a room of the build that has no place in the house";
     // What it links, and all that links in turn, is below it.
@@ -169,28 +172,31 @@ TEST_F(Rooms, TheRuleRefusesWhatRunsUpTheHouse) {
   };
   const Case cases[] = {
       {"play/move.cc", "session/session.h", true},
-      {"play/move.cc", "door/doorio/screen.h", true},
+      {"play/move.cc", "doorio/screen.h", true},
       {"setup/join.cc", "play/play.h", true},
       {"door/menu.cc", "setup/setup.h", true},
       {"scores/bulletins.cc", "text/text.h", true},
       {"maint/search.cc", "store/game.h", true},
-      {"door/doorio/output.cc", "door/doorio/internal.h", true},
+      {"doorio/output.cc", "doorio/internal.h", true},
+      {"play/board.cc", "doorio/internal.h", false},
+      {"store/game.cc", "platform/env_internal.h", false},
+      {"platform/folder.cc", "platform/env_internal.h", true},
       {"session/league.cc", "league/league.h", true},
       {"league/state.cc", "store/game.h", true},
       {"play/move.cc", "door/commands.h", false},
       {"play/view.cc", "setup/setup.h", false},
       {"setup/setup.h", "door/menu.h", false},
       {"session/session.h", "play/play.h", false},
-      {"door/doorio/doorio.cc", "door/startup.h", false},
-      {"door/doorio/doorio.cc", "session/session.h", false},
-      {"store/game.cc", "door/doorio/doorio.h", false},
+      {"doorio/doorio.cc", "door/startup.h", false},
+      {"doorio/doorio.cc", "session/session.h", false},
+      {"store/game.cc", "doorio/screen.h", false},
       {"scores/scorefile.cc", "store/game.h", false},
       {"platform/env.cc", "text/text.h", true},
       {"text/text.cc", "platform/env.h", false},
-      {"maint/main.cc", "door/doorio/doorio.h", false},
+      {"maint/main.cc", "doorio/screen.h", false},
       {"maint/main.cc", "session/session.h", false},
       {"maint/search.cc", "store/currentgame.h", false},
-      {"league/exchange.cc", "door/doorio/doorio.h", false},
+      {"league/exchange.cc", "doorio/screen.h", false},
       {"league/exchange.cc", "session/league.h", false},
       {"league/state.cc", "store/currentgame.h", false},
       {"store/game.cc", "league/league.h", false},

@@ -5,7 +5,7 @@
 // code page 437 terminal such as SyncTERM or NetRunner.
 #include <cstdlib>
 
-#include "door/doorio/internal.h"
+#include "doorio/internal.h"
 #include "platform/line.h"
 
 namespace doorio {

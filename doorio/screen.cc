@@ -1,25 +1,33 @@
-// The screen writer on top of the door library's operations.
-#include "door/doorio/screen.h"
+// The screen calls on top of the door library's operations: each is the
+// library's own sequence underneath (the registers set, then DoorPrintLine,
+// DoorPrint or DoorPrompt), so a colour chosen stays in force in
+// Reg.TextColour and every output empties OutLine and clears the one-shot
+// flags.
+#include "doorio/screen.h"
 
-#include "door/doorio/doorio.h"
+#include <cstdio>
+
+#include "doorio/internal.h"
 #include "text/text.h"
+
+using doorio::Reg;
 
 namespace {
 
 // What every output starts with: its text, its colour (when one is
-// chosen) and its one-shot flags in the shared variables. The text loses
+// chosen) and its one-shot flags in the registers. The text loses
 // its control characters and escape sequences here, as typed input does:
 // names, messages and dates come from game and index files that a damaged
 // or crafted file could fill with ESC, BEL or NUL for other callers'
 // terminals. The door's own colours and bell go by the flags, never in
 // the text.
 void Load(const std::string& text, int colour, unsigned attrs) {
-  if (colour != kInForce) Door.TextColour = colour;
-  if (attrs & kBell) Door.BeepFlag = 1;
-  if (attrs & kBlink) Door.BlinkFlag = 1;
-  if (attrs & kCentre) Door.CentreLine = 1;
-  if (attrs & kHilite) Door.HiliteColour = 15;
-  Door.OutLine = (attrs & kAsWritten) ? text : WithoutControls(text);
+  if (colour != kInForce) Reg.TextColour = colour;
+  if (attrs & kBell) Reg.BeepFlag = 1;
+  if (attrs & kBlink) Reg.BlinkFlag = 1;
+  if (attrs & kCentre) Reg.CentreLine = 1;
+  if (attrs & kHilite) Reg.HiliteColour = 15;
+  Reg.OutLine = (attrs & kAsWritten) ? text : WithoutControls(text);
 }
 
 }  // namespace
@@ -35,7 +43,7 @@ void SayPart(const std::string& text, int colour, unsigned attrs) {
 }
 
 void Blank() {
-  Door.OutLine.clear();
+  Reg.OutLine.clear();
   DoorPrintLine();
 }
 
@@ -62,10 +70,27 @@ std::string Ask(const std::string& prompt, int colour) {
   // thrown out at his next short wait. Every line the program reads comes
   // through here.
   Door.RetryCount = 0;
-  return Door.InLine;
+  return Reg.InLine;
 }
 
 std::string AskFreeText(const std::string& prompt, int colour) {
-  Door.InputMode = 0;
+  Reg.InputMode = 0;
   return Ask(prompt, colour);
+}
+
+bool PageBreak() {
+  DoorMore();
+  return Reg.InLine != "N";
+}
+
+void ReportLine(const std::string& text) {
+  Reg.OutLine = text;
+  if (Door.DoorLive == 1) {
+    DoorPrintLine();
+    return;
+  }
+  const std::string line = Reg.OutLine + "\n";
+  fwrite(line.data(), 1, line.size(), stderr);
+  fflush(stderr);
+  Reg.OutLine.clear();
 }

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "door/doorio/internal.h"
+#include "doorio/internal.h"
 #include "platform/line.h"
 #include "platform/rterror.h"
 

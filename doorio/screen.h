@@ -1,9 +1,19 @@
 // The door I/O layer: everything the door says to and hears from the caller,
-// and what it learns about the caller and the BBS.
+// and what it learns about the caller and the BBS. This header is its face;
+// how a door kit keeps the next output and the line typed (its registers,
+// DoorPrintLine and the rest) is the room's own (doorio/internal.h).
 //
-// The program talks to it through the shared variables in `Door` and
-// operations without parameters, as a door kit does:
-//   Door.OutLine = "Hello"; Door.TextColour = 6; DoorPrintLine();
+// The screen calls, one per line, phrase or question of a screen, take the
+// text and its colour as arguments:
+//   Say("Select an Option:", kCyan);
+//   std::string line = Ask("[L]eave Message, ... ? ");
+//   SayPieces({{"Here is a message from ", kCyan}, {name, kGreen}});
+// A colour chosen stays in force for whatever follows without a colour of
+// its own (kInForce); the attributes (the bell, blinking, centring, the
+// menu's bright letter) hold for one output only. Every text goes out
+// without control characters and escape sequences (whatever file it came
+// from), ANSI on or off; the bell, blinking and colours are the
+// attributes' and colours' business.
 //
 // Where the caller comes from: the program's optional argument is the path
 // of the BBS's drop file (DOOR32.SYS, DOOR.SYS or DORINFOx.DEF, told by its
@@ -18,7 +28,7 @@
 // line 5 ("CP437", "UTF8" or "ASCII"); "AUTO" asks each caller's terminal
 // at log-on (DoorOpen) which it shows, and keys come in the same set.
 //
-// Any operation that sends or reads may end the door without returning
+// Any call that sends or reads may end the door without returning
 // (DoorClose: lost carrier, time up, five minutes without a key, or a caller
 // who takes nothing of the output for five minutes, as a lost carrier);
 // DoorDelay waits, and ends the door as a lost carrier when the caller hangs
@@ -28,7 +38,7 @@
 // What the caller sees of the kit itself (other rooms' tests rely on these):
 //   DoorPause: "[Hit a key]", erased after the key by CR + ESC [K (ANSI on)
 //     or CR + 11 blanks + CR (ANSI off).
-//   DoorMore: "More (Y/n)? ", erased the same way (CR + 12 blanks + CR with
+//   PageBreak: "More (Y/n)? ", erased the same way (CR + 12 blanks + CR with
 //     ANSI off).
 //   AUTO with ANSI on: DoorOpen's first bytes are the probe, CR, e acute in
 //     UTF-8, ESC [6n, CR, ESC [K (nothing of it stays on the screen); the
@@ -46,6 +56,7 @@
 //     BBS . . ."
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include "platform/env.h"
@@ -62,21 +73,9 @@ enum DoorExit : int {
 
 enum class CharSet { CP437, UTF8, ASCII };
 
-// The door library's shared variables.
+// What the door library knows of the caller, the BBS and the program.
 struct DoorVars {
-  // Output: text of the next output (emptied by every output) and its colour
-  // (1 red, 2 green, 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white).
-  std::string OutLine;
-  int TextColour = 7;
   int ColourOn = 1;  // 1 = ANSI colour and codes on
-  // One-shot settings, cleared by the next output.
-  int CentreLine = 0;    // centre the line on 80 columns
-  int BeepFlag = 0;      // sound the bell
-  int BlinkFlag = 0;     // blink this output
-  int HiliteColour = 0;  // 15: the bracketed letter of a menu line in bright white
-  // Input.
-  std::string InLine;  // the last line typed
-  int InputMode = 1;   // 0 keeps the case for the next read only
   // Filled by DoorOpen (the door's start-up then cuts UserFirst to the
   // first word of the name the caller plays under).
   std::string UserName, UserFirst;
@@ -90,7 +89,7 @@ struct DoorVars {
   // Time of day as DoorGetTime leaves it: hh:mm, 24-hour clock.
   std::string TimeNow;
   // Serve the error handler. RetryCount starts afresh after each line the
-  // caller types (Ask, door/doorio/screen.h).
+  // caller types (Ask).
   int RetryCount = 0;
   int ErrorMarker = 0;
   double DelaySecs = 3.0;
@@ -100,6 +99,8 @@ struct DoorVars {
   int ExitCode = kExitNormal;
 };
 extern DoorVars Door;
+
+// ---- Opening, closing, the caller's time ------------------------------------
 
 // The command line of the door program (kept for DoorOpen).
 void DoorSetArgs(int argc, char** argv);
@@ -112,19 +113,10 @@ void DoorSetArgs(int argc, char** argv);
 void DoorOpen();
 
 void DoorClearScreen();
-void DoorPrintLine();  // OutLine, then a line end
-void DoorPrint();      // OutLine, no line end
-void DoorPrompt();     // OutLine before input, no line end
-// Reads a line into InLine: echoes what is typed, handles backspace and DEL,
-// ends at Enter, drops control characters and escape sequences, at most 78
-// characters, folds to upper case unless InputMode is 0 (then InputMode
-// returns to 1).
-void DoorInputLine();
 void DoorUpperCase(std::string& s);
 void DoorTrimRight(std::string& s);
 void DoorTrimField(std::string& s);
 void DoorPause();  // waits for one key
-void DoorMore();   // page break; InLine = "N" when the caller wants no more
 // Waits DelaySecs; keys typed meanwhile are kept, a hang-up ends the door.
 void DoorDelay();
 // A stretch that a hang-up must not cut short: a save the caller has been
@@ -141,6 +133,67 @@ void DoorHangUp();
 // Flushes the output, restores the terminal, closes the line and ends the
 // program with Door.ExitCode. Does not return.
 [[noreturn]] void DoorClose();
+
+// ---- The screen calls -------------------------------------------------------
+
+// The door's colour numbers; kInForce chooses none, the colour in force
+// carries on.
+enum Colour : int {
+  kInForce = 0,
+  kRed = 1,
+  kGreen = 2,
+  kYellow = 3,
+  kBlue = 4,
+  kMagenta = 5,
+  kCyan = 6,
+  kWhite = 7,
+};
+
+// One-shot attributes of one output (they may be combined with |):
+// the bell, blinking, centred on 80 columns, the bracketed letter of a
+// menu line in bright white.
+enum Attr : unsigned {
+  kPlain = 0,
+  kBell = 1,
+  kBlink = 2,
+  kCentre = 4,
+  kHilite = 8,
+  kAsWritten = 16,  // the sysop's own text (the instructions): no filtering
+};
+
+// `text` as a line.
+void Say(const std::string& text, int colour = kInForce, unsigned attrs = kPlain);
+// `text` with no line end: the next output continues the line.
+void SayPart(const std::string& text, int colour = kInForce, unsigned attrs = kPlain);
+// A blank line.
+void Blank();
+
+// A piece of a line in its own colour and attributes.
+struct Piece {
+  std::string text;
+  int colour = kInForce;
+  unsigned attrs = kPlain;
+};
+// The pieces one after the other as one line; the last one ends it.
+void SayPieces(std::initializer_list<Piece> pieces);
+
+// `prompt` before input, no line end.
+void Prompt(const std::string& prompt, int colour = kInForce);
+// `prompt`, then the line typed: echoed as typed, backspace and DEL taken,
+// ended at Enter, without control characters and escape sequences, at most
+// 78 characters, folded to upper case. Each line typed starts a new retry
+// budget for the error handler (RetryCount 0).
+std::string Ask(const std::string& prompt, int colour = kInForce);
+// The same for free text such as a message: the line is kept as typed.
+std::string AskFreeText(const std::string& prompt, int colour = kInForce);
+// The page break of a listing ("More (Y/n)? "): false when the caller
+// wants no more.
+bool PageBreak();
+
+// A line of a report that ends the door (the error handler's): to the
+// caller when his line works, otherwise to the local console (standard
+// error), as it stands.
+void ReportLine(const std::string& text);
 
 // Test build: the variables SALVO_TEST_IDLE_WARN and SALVO_TEST_IDLE_END
 // shorten the inactivity limits (seconds) for a whole run,

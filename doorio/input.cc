@@ -1,7 +1,7 @@
 // Keys from the caller: the line editor of DoorInputLine and the one-key
 // waits of DoorPause and DoorMore. Only printable characters ever reach
 // InLine, so no caller can plant terminal codes in a message for another.
-#include "door/doorio/internal.h"
+#include "doorio/internal.h"
 
 namespace doorio {
 
@@ -145,9 +145,9 @@ void DoorInputLine() {
     EditLine(ed, k, &echo);
     if (!echo.empty()) AddText(echo);
   }
-  Door.InLine = ed.line;
-  if (Door.InputMode != 0) DoorUpperCase(Door.InLine);
-  Door.InputMode = 1;
+  Reg.InLine = ed.line;
+  if (Reg.InputMode != 0) DoorUpperCase(Reg.InLine);
+  Reg.InputMode = 1;
   UpdateMinutes();
 }
 
@@ -155,5 +155,5 @@ void DoorPause() { PromptKey("[Hit a key]"); }
 
 void DoorMore() {
   Key k = PromptKey("More (Y/n)? ");
-  Door.InLine = k.kind == KeyKind::Char && (k.ch == 'n' || k.ch == 'N') ? "N" : "";
+  Reg.InLine = k.kind == KeyKind::Char && (k.ch == 'n' || k.ch == 'N') ? "N" : "";
 }

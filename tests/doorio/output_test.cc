@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "door/doorio/internal.h"
+#include "doorio/internal.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ class Output : public ::testing::Test {
     ResetForTest();
     Door.ColourOn = 0;
     Door.Charset = CharSet::ASCII;
-    Door.TextColour = 7;
+    Reg.TextColour = 7;
   }
   void TearDown() override { ResetForTest(); }
   static std::string Take() {
@@ -22,18 +22,18 @@ class Output : public ::testing::Test {
     return s;
   }
   static void Line(const std::string& text, int colour) {
-    Door.OutLine = text;
-    Door.TextColour = colour;
+    Reg.OutLine = text;
+    Reg.TextColour = colour;
     DoorPrintLine();
   }
 };
 
 TEST_F(Output, PlainOutputHasNoEscapeEver) {
-  Door.BeepFlag = 1;
-  Door.BlinkFlag = 1;
-  Door.HiliteColour = 15;
+  Reg.BeepFlag = 1;
+  Reg.BlinkFlag = 1;
+  Reg.HiliteColour = 15;
   Line("[B]egin a new game", 2);
-  Door.OutLine = "Prompt? ";
+  Reg.OutLine = "Prompt? ";
   DoorPrompt();
   DoorClearScreen();
   Line("", 5);
@@ -41,20 +41,20 @@ TEST_F(Output, PlainOutputHasNoEscapeEver) {
 }
 
 TEST_F(Output, OneShotFlagsLastOneOutput) {
-  Door.OutLine = "x";
-  Door.CentreLine = Door.BeepFlag = Door.BlinkFlag = 1;
-  Door.HiliteColour = 15;
+  Reg.OutLine = "x";
+  Reg.CentreLine = Reg.BeepFlag = Reg.BlinkFlag = 1;
+  Reg.HiliteColour = 15;
   DoorPrint();
-  EXPECT_TRUE(Door.OutLine.empty());
-  EXPECT_EQ(Door.CentreLine + Door.BeepFlag + Door.BlinkFlag + Door.HiliteColour, 0);
+  EXPECT_TRUE(Reg.OutLine.empty());
+  EXPECT_EQ(Reg.CentreLine + Reg.BeepFlag + Reg.BlinkFlag + Reg.HiliteColour, 0);
 }
 
 TEST_F(Output, CentreLineOn80Columns) {
-  Door.CentreLine = 1;
+  Reg.CentreLine = 1;
   Line("Broadside Ver 3.4", 6);  // 17 characters: 31 blanks
-  Door.CentreLine = 1;
+  Reg.CentreLine = 1;
   Line("ab", 6);  // 39 blanks
-  Door.CentreLine = 1;
+  Reg.CentreLine = 1;
   Line(std::string(85, 'x'), 6);
   EXPECT_EQ(Take(), std::string(31, ' ') + "Broadside Ver 3.4\r\n" + std::string(39, ' ') + "ab\r\n" +
                         std::string(85, 'x') + "\r\n");
@@ -65,8 +65,8 @@ TEST_F(Output, ColourSentOnlyWhenItChanges) {
   Line("a", 2);
   Line("b", 2);
   Line("", 6);  // a blank line needs no colour
-  Door.OutLine = "c";
-  Door.TextColour = 6;
+  Reg.OutLine = "c";
+  Reg.TextColour = 6;
   DoorPrint();
   Line("d", 6);
   EXPECT_EQ(Take(), "\x1b[0;1;32ma\r\nb\r\n\r\n\x1b[0;1;36mcd\r\n");
@@ -74,11 +74,11 @@ TEST_F(Output, ColourSentOnlyWhenItChanges) {
 
 TEST_F(Output, BlinkAndHiliteLastOneOutput) {
   Door.ColourOn = 1;
-  Door.BlinkFlag = 1;
-  Door.BeepFlag = 1;
+  Reg.BlinkFlag = 1;
+  Reg.BeepFlag = 1;
   Line("Hit!", 1);
   Line("after", 1);
-  Door.HiliteColour = 15;
+  Reg.HiliteColour = 15;
   Line("[J]oin a [G]ame", 5);
   EXPECT_EQ(Take(),
             "\a\x1b[0;1;5;31mHit!\x1b[0;1;31m\r\nafter\r\n"

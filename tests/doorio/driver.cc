@@ -3,14 +3,16 @@
 // echoes both, asks for more, pauses and closes.
 #include <cstdio>
 
-#include "door/doorio/doorio.h"
+#include "doorio/internal.h"
 #include "platform/rterror.h"
+
+using doorio::Reg;
 
 namespace {
 ErrAction Fatal(int err, int line) {
-  Door.OutLine = "Error #" + std::to_string(err) + " in line " + std::to_string(line) + ".";
+  Reg.OutLine = "Error #" + std::to_string(err) + " in line " + std::to_string(line) + ".";
   if (Door.DoorLive) DoorPrintLine();
-  else printf("%s\r\n", Door.OutLine.c_str());
+  else printf("%s\r\n", Reg.OutLine.c_str());
   Door.ExitCode = kExitFatalError;
   DoorClose();
 }
@@ -23,27 +25,27 @@ int main(int argc, char** argv) {
   SetErrorHandler(Fatal);
   DoorSetArgs(argc, argv);
   DoorOpen();
-  Door.OutLine = "Hello " + Door.UserName + " (" + Door.UserFirst + "), " +
-                 std::to_string(Door.MinutesLeft) + " min, local " + std::to_string(Door.LocalLogon) +
-                 ", colour " + std::to_string(Door.ColourOn) + ", BBS " + Door.BBSName + ", sysop " +
-                 Door.SysopFirst + " " + Door.SysopLast;
+  Reg.OutLine = "Hello " + Door.UserName + " (" + Door.UserFirst + "), " +
+                std::to_string(Door.MinutesLeft) + " min, local " + std::to_string(Door.LocalLogon) +
+                ", colour " + std::to_string(Door.ColourOn) + ", BBS " + Door.BBSName + ", sysop " +
+                Door.SysopFirst + " " + Door.SysopLast;
   DoorPrintLine();
-  Door.OutLine = "Command? ";
+  Reg.OutLine = "Command? ";
   DoorPrompt();
   DoorInputLine();
-  Door.OutLine = "Got [" + Door.InLine + "]";
+  Reg.OutLine = "Got [" + Reg.InLine + "]";
   DoorPrintLine();
-  Door.OutLine = "Message? ";
+  Reg.OutLine = "Message? ";
   DoorPrompt();
-  Door.InputMode = 0;
+  Reg.InputMode = 0;
   DoorInputLine();
-  Door.OutLine = "Got [" + Door.InLine + "]";
+  Reg.OutLine = "Got [" + Reg.InLine + "]";
   DoorPrintLine();
   DoorMore();
-  Door.OutLine = "More [" + Door.InLine + "]";
+  Reg.OutLine = "More [" + Reg.InLine + "]";
   DoorPrintLine();
   DoorPause();
-  Door.OutLine = "Bye";
+  Reg.OutLine = "Bye";
   DoorPrintLine();
   DoorClose();
 }

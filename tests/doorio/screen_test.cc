@@ -1,10 +1,10 @@
 // The screen writer: what its calls send, colour codes included, and what
 // they leave in the shared variables for the next output.
-#include "door/doorio/screen.h"
+#include "doorio/screen.h"
 
 #include <gtest/gtest.h>
 
-#include "door/doorio/internal.h"
+#include "doorio/internal.h"
 
 namespace {
 
@@ -32,8 +32,8 @@ TEST_F(Screen, AColourChosenStaysInForceForWhatFollowsWithoutOne) {
   Blank();
   Say("Yo!", kInForce);
   EXPECT_EQ(Take(), "\x1b[0;1;36mSelect an Option:\r\n[L]eave Message ? \r\nYo!\r\n");
-  EXPECT_EQ(Door.TextColour, kCyan);
-  EXPECT_TRUE(Door.OutLine.empty());
+  EXPECT_EQ(Reg.TextColour, kCyan);
+  EXPECT_TRUE(Reg.OutLine.empty());
 }
 
 TEST_F(Screen, PiecesMakeOneLineAndEachKeepsItsOwnAttributes) {
@@ -44,7 +44,7 @@ TEST_F(Screen, PiecesMakeOneLineAndEachKeepsItsOwnAttributes) {
             "\a\x1b[0;1;5;31mBulls-eye!  \x1b[0;1;31mYou just got a hit\r\n"
             "\x1b[0;1;36mHere is a message from \x1b[0;1;32mBOB\r\n"
             "alone\r\n");
-  EXPECT_EQ(Door.BeepFlag + Door.BlinkFlag + Door.CentreLine + Door.HiliteColour, 0);
+  EXPECT_EQ(Reg.BeepFlag + Reg.BlinkFlag + Reg.CentreLine + Reg.HiliteColour, 0);
 }
 
 TEST_F(Screen, CentreAndHiliteAreOneShot) {

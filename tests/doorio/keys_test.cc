@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "door/doorio/internal.h"
+#include "doorio/internal.h"
 
 using namespace std::string_literals;
 

@@ -1,9 +1,10 @@
 // Output to the caller: OutLine in its colour and one-shot attributes,
 // collected in one buffer so that a whole screen goes out in one write.
-#include "door/doorio/internal.h"
+#include "doorio/internal.h"
 
 namespace doorio {
 
+Registers Reg;
 OutState Out;
 
 namespace {
@@ -62,17 +63,17 @@ void RenderOutLine() {
   bool ansi = Door.ColourOn == 1;
   // With colour off the terminal's attribute is no longer tracked, so that
   // turning colour on again sends it afresh.
-  if (!ansi) Out.term = Attr{};
-  std::string text = Door.OutLine;
-  if (Door.BeepFlag) AddRaw("\a");
-  if (Door.CentreLine) {
+  if (!ansi) Out.term = TermAttr{};
+  std::string text = Reg.OutLine;
+  if (Reg.BeepFlag) AddRaw("\a");
+  if (Reg.CentreLine) {
     size_t len = VisibleLength(text);
     if (len < 80) text = std::string((80 - len) / 2, ' ') + text;
   }
   if (!text.empty()) {
-    int colour = ValidColour(Door.TextColour);
-    int blink = Door.BlinkFlag ? 1 : 0;
-    size_t at = Door.HiliteColour == 15 ? HiliteAt(text) : std::string::npos;
+    int colour = ValidColour(Reg.TextColour);
+    int blink = Reg.BlinkFlag ? 1 : 0;
+    size_t at = Reg.HiliteColour == 15 ? HiliteAt(text) : std::string::npos;
     if (!ansi) {
       AddText(text);
     } else if (at == std::string::npos) {
@@ -88,11 +89,11 @@ void RenderOutLine() {
     }
     if (ansi && blink) SetAttr(colour, 0);
   }
-  Door.OutLine.clear();
-  Door.CentreLine = 0;
-  Door.BeepFlag = 0;
-  Door.BlinkFlag = 0;
-  Door.HiliteColour = 0;
+  Reg.OutLine.clear();
+  Reg.CentreLine = 0;
+  Reg.BeepFlag = 0;
+  Reg.BlinkFlag = 0;
+  Reg.HiliteColour = 0;
 }
 
 void FlushOutput() {

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "door/doorio/doorio.h"
+#include "doorio/screen.h"
 #include "tests/support/caller_line.h"
 #include "tests/support/harness.h"
 

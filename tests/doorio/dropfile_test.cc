@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "door/doorio/internal.h"
+#include "doorio/internal.h"
 #include "tests/support/harness.h"
 
 namespace {

@@ -12,7 +12,7 @@
 // dropped.
 #include <cmath>
 
-#include "door/doorio/internal.h"
+#include "doorio/internal.h"
 #include "platform/line.h"
 
 namespace doorio {

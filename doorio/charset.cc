@@ -2,7 +2,7 @@
 // that want it as it is, as UTF-8, or as plain 7-bit ASCII.
 #include <cctype>
 
-#include "door/doorio/internal.h"
+#include "doorio/internal.h"
 #include "platform/env.h"
 
 namespace doorio {

@@ -1,12 +1,47 @@
 // Inside the door I/O layer: the pieces its files share with each other and
-// with their tests. Nothing outside door/doorio (and its tests) uses this.
+// with their tests. Nothing outside doorio (and its tests) uses this.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "door/doorio/doorio.h"
+#include "doorio/screen.h"
+
+// ---- The door library's registers and their operations ---------------------
+// A door kit's way in: the program leaves the next output in the registers,
+// then calls an operation, as
+//   Reg.OutLine = "Hello"; Reg.TextColour = 6; DoorPrintLine();
+// The screen calls (screen.h) are built on these and nothing else uses them.
+namespace doorio {
+
+struct Registers {
+  // Output: text of the next output (emptied by every output) and its colour
+  // (1 red, 2 green, 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white).
+  std::string OutLine;
+  int TextColour = 7;
+  // One-shot settings, cleared by the next output.
+  int CentreLine = 0;    // centre the line on 80 columns
+  int BeepFlag = 0;      // sound the bell
+  int BlinkFlag = 0;     // blink this output
+  int HiliteColour = 0;  // 15: the bracketed letter of a menu line in bright white
+  // Input.
+  std::string InLine;  // the last line typed
+  int InputMode = 1;   // 0 keeps the case for the next read only
+};
+extern Registers Reg;
+
+}  // namespace doorio
+
+void DoorPrintLine();  // OutLine, then a line end
+void DoorPrint();      // OutLine, no line end
+void DoorPrompt();     // OutLine before input, no line end
+// Reads a line into InLine: echoes what is typed, handles backspace and DEL,
+// ends at Enter, drops control characters and escape sequences, at most 78
+// characters, folds to upper case unless InputMode is 0 (then InputMode
+// returns to 1).
+void DoorInputLine();
+void DoorMore();  // page break; InLine = "N" when the caller wants no more
 
 namespace doorio {
 
@@ -128,18 +163,18 @@ void EditLine(LineEditor& ed, const Key& key, std::string* echo);
 // ---- Output (output.cc) -----------------------------------------------------
 
 // What the terminal is showing now, as far as the door knows (-1 unknown).
-struct Attr {
+struct TermAttr {
   int colour = -1;
   int blink = 0;
 };
 struct OutState {
   std::string buf;   // bytes waiting for the line, ready to send
-  Attr term;         // the terminal's attribute after buf
+  TermAttr term;     // the terminal's attribute after buf
   std::string tail;  // what was sent since the last line end (shown again after a warning)
 };
 extern OutState Out;
 
-// Renders Door.OutLine with the one-shot flags into Out.buf (no line end).
+// Renders Reg.OutLine with the one-shot flags into Out.buf (no line end).
 void RenderOutLine();
 // Adds code page 437 text in the attribute the terminal has now.
 void AddText(const std::string& cp437);

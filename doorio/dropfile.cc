@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "door/doorio/internal.h"
+#include "doorio/internal.h"
 #include "text/text.h"
 
 namespace doorio {

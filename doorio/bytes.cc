@@ -1,7 +1,7 @@
 // The byte layer between the line and the keys: telnet on a socket, the
 // terminal's answer to where its cursor is, and the forms of Enter that
 // terminals and telnet clients send.
-#include "door/doorio/internal.h"
+#include "doorio/internal.h"
 
 namespace doorio {
 
