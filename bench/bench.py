@@ -569,6 +569,71 @@ def fig_league_history(retired=10000, in_play=200, busy=1000):
     return quiet, late, move, (busy, t_import, t_floor, len(games) + 1)
 
 
+# ---- calls to the system and to a file server ----
+
+def syscalls(argv, d, keys):
+    """System calls of one run, child processes included, as strace -f -c
+    counts them: steadier than times on a loaded machine."""
+    fd, out = tempfile.mkstemp(suffix=".strace")
+    os.close(fd)
+    subprocess.run(["strace", "-f", "-c", "-o", out] + argv, cwd=d, input=keys.encode("latin-1"),
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    with open(out) as f:
+        text = f.read()
+    os.remove(out)
+    m = re.search(r"^100\.00\s+\S+\s+\S+\s+(\d+)\s+(?:\d+\s+)?total$", text, re.M)
+    return int(m.group(1)) if m else -1
+
+
+def fig_syscalls():
+    """System calls of a start-up to the menu and out (with both bulletins
+    there), of a status search, and of one shot (a hit: a visit with two
+    against the same visit with one)."""
+    d = setup_dir(bulletins=("BULL.ASC", "BULL.ANS"))
+    for b in ("BULL.ASC", "BULL.ANS"):
+        with open(os.path.join(d, b), "w") as f:
+            f.write("The games\r\n")
+
+    def lay():
+        with open(os.path.join(d, "SALVO.001"), "wb") as f:
+            f.write(record("ALICE", "BOB", 1, last="03-07-26 14:05", fleet1=FLEET, fleet2=FLEET))
+        with open(os.path.join(d, "SALVO.NDX"), "wb") as f:
+            f.write(index_entry("ALICE", "BOB", "PL1", "0"))
+
+    def count(keys):
+        lay()
+        return syscalls([SALVO, "DOOR32.SYS"], d, "\r\r" + keys + "G\r")
+    start = count("")
+    search = count("Y\r\r") - start
+    one = count("M\r1\r0A\r\r\r")
+    two = count("M\r1\r0A\r\r0B\r\r\r")
+    return start, search, two - one
+
+
+NFS_CALLS = os.path.join(os.path.dirname(BUILD), "nfs-calls.txt")
+NFS_TARGETS = {"start-up, no bulletins yet": "<= 10", "start-up": "<= 10", "a shot": "<= 8"}
+
+
+def fig_nfs_calls():
+    """The file server's calls of each step, as the file-server test last
+    counted them (scripts/nfs-test keeps them in build/nfs-calls.txt):
+    {step: [(machine, total, calls by operation)]} and the line saying
+    when and of which commit; None when never counted."""
+    if not os.path.exists(NFS_CALLS):
+        return None, ""
+    steps, when = {}, ""
+    with open(NFS_CALLS) as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if line.startswith("#"):
+                when = line[1:].strip()
+                continue
+            parts = line.split("\t")
+            if len(parts) == 4:
+                steps.setdefault(parts[1], []).append((parts[0], int(parts[2]), parts[3]))
+    return steps, when
+
+
 def max_rss(argv, d, keys):
     """Peak resident memory (KB) of one run, by GNU time."""
     p = subprocess.run(["/usr/bin/time", "-v"] + argv, cwd=d, input=keys, stdout=subprocess.DEVNULL,
@@ -677,11 +742,28 @@ def main():
     rows.append(("Q, %d MB sparse SALVO.SCR" % SCORE_MB, "%.0f ms, %d KB peak" % (t_q * 1e3, rss_q),
                  "%.0f ms (cat of it twice)" % (t_cat * 1e3), "%.2f x" % (t_q / t_cat), "<= 2 x, < 4096 KB"))
     rows.append(("peak memory, 10 MB drop file line", "%d KB" % fig_long_drop_line(), "-", "-", "< 4096 KB"))
+    sys_start, sys_search, sys_shot = fig_syscalls()
+    rows.append(("system calls: start to menu and out", "%d" % sys_start, "-", "-", "-"))
+    rows.append(("system calls: a status search", "%d" % sys_search, "-", "-", "-"))
+    rows.append(("system calls: a shot", "%d" % sys_shot, "-", "-", "-"))
+    steps, when = fig_nfs_calls()
+    if steps is None:
+        rows.append(("file-server calls", "not counted yet: scripts/bench --nfs", "-", "-", "-"))
+    else:
+        for step, figures in steps.items():
+            rows.append(("file-server calls: %s" % step, " / ".join("%d" % n for _, n, _ in figures),
+                         " / ".join(m for m, _, _ in figures), "-", NFS_TARGETS.get(step, "-")))
     widths = [max(len(str(r[i])) for r in rows + [("figure", "measured", "reference", "ratio", "target")])
               for i in range(5)]
     head = ("figure", "measured", "reference", "ratio", "target")
     for r in [head] + rows:
         print("  ".join(str(c).ljust(w) for c, w in zip(r, widths)))
+    if steps:
+        print("\nFile-server calls by operation (the file-server test of %s; mounts with lookupcache=none,"
+              " no delegations):" % when)
+        for step, figures in steps.items():
+            for machine, n, ops in figures:
+                print("  %-28s %-8s %3d  %s" % (step, machine, n, ops))
 
 
 if __name__ == "__main__":

@@ -98,11 +98,15 @@ void StartUp() {
   App.AsciiBulletin = ReadConfigItem();
   App.AnsiBulletin = ReadConfigItem();
   App.WebPage = OptionalConfigItem();
+  // A bulletin written over a data file would destroy it. The data files'
+  // names are looked at once for all three paths; the configuration is
+  // known from its open.
+  PathLooks looks;
+  if (env::LookOf(Door.Config, &looks.looks["SALVO.CFG"]) != kOk) looks.looks.erase("SALVO.CFG");
   env::CloseTextIn(Door.Config);
-  // A bulletin written over a data file would destroy it.
   for (auto [path, line] : {std::pair{&App.AsciiBulletin, 7}, std::pair{&App.AnsiBulletin, 8},
                             std::pair{&App.WebPage, 9}}) {
-    const std::string why = BulletinPathRefusal(*path, line, "SALVO.CFG");
+    const std::string why = BulletinPathRefusal(*path, line, "SALVO.CFG", &looks);
     if (!why.empty()) RefuseStart(why);
   }
 

@@ -4,7 +4,20 @@
 #include <cstdio>
 #include <cstring>
 
+#include "store/fleet.h"
+
 namespace league {
+
+std::string FleetText(const Board fleet) {
+  std::string s;
+  for (int row = 1; row <= 10; ++row)
+    for (int col = 1; col <= 10; ++col) s += static_cast<char>('0' + fleet[row][col]);
+  return s;
+}
+
+void PutFleet(const std::string& fleet, Board b) {
+  for (int i = 0; i < 100; ++i) b[i / 10 + 1][i % 10 + 1] = static_cast<int16_t>(fleet[i] - '0');
+}
 
 namespace {
 
@@ -125,14 +138,16 @@ bool PlayerNameOk(const std::string& s) {
   return true;
 }
 
+// A fleet is taken only as the door places one: four ships in straight
+// lines, unhit (a begin or a join comes before any shot).
 bool FleetOk(const std::string& f) {
   if (f.size() != 100) return false;
-  int count[6] = {};
   for (char c : f) {
-    if (c != '0' && (c < '2' || c > '5')) return false;
-    ++count[c - '0'];
+    if (c != '0' && (c < '0' + kSmallestShip || c > '0' + kLargestShip)) return false;
   }
-  return count[2] == 2 && count[3] == 3 && count[4] == 4 && count[5] == 5;
+  Board b = {};
+  PutFleet(f, b);
+  return FleetIsFourShips(b);
 }
 
 bool WhenOk(const std::string& w) {

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "league/event.h"
+#include "store/game.h"
 
 namespace league {
 
@@ -52,6 +53,11 @@ struct Packet {
   std::vector<GameLine> Events;
   std::vector<GameLine> Proposals;
 };
+
+// A fleet as Begin and Join carry it: 100 cells "0" or "2" to "5", row 0
+// first, each row from column A; and back onto a board.
+std::string FleetText(const Board fleet);
+void PutFleet(const std::string& fleet, Board b);
 
 std::string EncodePacket(const Packet& p);
 // A packet of body lines already encoded.

@@ -2,6 +2,7 @@
 // event at a time, the same on every board.
 #include "league/replay.h"
 
+#include "league/packet.h"
 #include "league/trust.h"
 #include "store/rules.h"
 
@@ -13,17 +14,6 @@ namespace {
 std::string Who(const GameView& v, int seat) { return PlayerName(v.Rec, seat) + " (" + ShortOf(v, seat) + ")"; }
 
 }  // namespace
-
-std::string FleetText(const Board fleet) {
-  std::string s;
-  for (int row = 1; row <= 10; ++row)
-    for (int col = 1; col <= 10; ++col) s += static_cast<char>('0' + fleet[row][col]);
-  return s;
-}
-
-void PutFleet(const std::string& fleet, Board b) {
-  for (int i = 0; i < 100; ++i) b[i / 10 + 1][i % 10 + 1] = static_cast<int16_t>(fleet[i] - '0');
-}
 
 const Address& BoardOf(const GameView& v, int seat) { return seat == 2 ? v.Board2 : v.Board1; }
 const std::string& ShortOf(const GameView& v, int seat) { return seat == 2 ? v.Short2 : v.Short1; }

@@ -30,11 +30,6 @@ struct GameView {
 const Address& BoardOf(const GameView& v, int seat);
 const std::string& ShortOf(const GameView& v, int seat);
 
-// A fleet as Begin and Join carry it: 100 cells "0" or "2" to "5", row 0
-// first, each row from column A; and back onto a board.
-std::string FleetText(const Board fleet);
-void PutFleet(const std::string& fleet, Board b);
-
 // Applies `e` to `v` if it fits the game as it stands (the seat, the turn,
 // the cell) and its origin board may act so (ActsForOwnSeat, trust.h);
 // false, with `v` unchanged, when not. The rules of the game are

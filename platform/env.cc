@@ -210,12 +210,14 @@ int TakeLock(Handle h, Lock lock) { return lock == Lock::None ? kOk : detail::Lo
 // stale handle: the name is looked up afresh, a few times, before that is
 // reported. A shared lock needs the file open for reading, an exclusive
 // one for writing: the mode decides what the lock can be.
-int OpenRegular(const std::string& path, Mode mode, Lock lock, Create create, Handle* out) {
+int OpenRegular(const std::string& path, Mode mode, Lock lock, Create create, Handle* out,
+                FileIdentity* id = nullptr) {
   for (int tries = 1;; ++tries) {
     Handle h;
     Kind kind = Kind::Regular;
+    if (id) *id = FileIdentity{};
     // A file this open made is a regular one: no need to look.
-    int rc = detail::OpenHandle(path, mode, create, &h, create == Create::MustNotExist ? nullptr : &kind);
+    int rc = detail::OpenHandle(path, mode, create, &h, create == Create::MustNotExist ? nullptr : &kind, id);
     if (rc == kOk && kind != Kind::Regular) rc = NotAFile(path);
     if (rc == kOk) rc = TakeLock(h, lock);
     // Emptied only once the lock is ours: a file locked by another keeps
@@ -272,15 +274,17 @@ bool IsOpen(const File& f) { return Valid(f.handle); }
 int Open(File& f, const std::string& path, Access access, Lock lock, Create create) {
   f.handle = Handle{};
   f.path = path;
+  f.id = FileIdentity{};
   if (path.empty()) return kErrBadName;
   if (Inject()) return Injected(path);
-  return OpenRegular(path, ModeOf(access), lock, create, &f.handle);
+  return OpenRegular(path, ModeOf(access), lock, create, &f.handle, &f.id);
 }
 
 int Close(File& f) {
   if (!IsOpen(f)) return kOk;
   const Handle h = f.handle;
   f.handle = Handle{};
+  f.id = FileIdentity{};
   return CloseCounted(h, f.path);
 }
 
@@ -392,6 +396,12 @@ int Truncate(const File& f, int64_t size) {
   return detail::SetSize(f.handle, size, f.path);
 }
 
+int Flush(const File& f) {
+  if (!IsOpen(f)) return kErrBadFileMode;
+  if (Inject()) return Injected(f.path);
+  return detail::FlushHandle(f.handle, f.path);
+}
+
 int AppendAt(const File& f, int64_t end, const std::string& bytes) {
   if (!IsOpen(f)) return kErrBadFileMode;
   if (Inject()) return Injected(f.path);
@@ -406,17 +416,77 @@ int AppendAt(const File& f, int64_t end, const std::string& bytes) {
 int IdentityOf(const File& f, FileIdentity* id) {
   *id = FileIdentity{};
   if (!IsOpen(f)) return kErrBadFileMode;
+  // An open file stays the file it is: what the open saw holds.
+  if (f.id != FileIdentity{}) {
+    *id = f.id;
+    return kOk;
+  }
   detail::Info i;
   int rc = detail::InfoOfHandle(f.handle, &i, f.path);
   if (rc == kOk) *id = i.id;
   return rc;
 }
 
+int LookOf(const File& f, FileLook* look) {
+  *look = FileLook{};
+  int rc = IdentityOf(f, &look->id);
+  if (rc != kOk) return rc;
+  look->found = true;
+  detail::HandleOfOpen(f.handle, &look->handle, &look->mount);
+  return kOk;
+}
+
+int LookOf(const TextIn& t, FileLook* look) {
+  *look = FileLook{};
+  if (!Valid(t.handle)) return kErrBadFileMode;
+  detail::Info i;
+  int rc = detail::InfoOfHandle(t.handle, &i, t.path);
+  if (rc != kOk) return rc;
+  look->found = true;
+  look->id = i.id;
+  detail::HandleOfOpen(t.handle, &look->handle, &look->mount);
+  return kOk;
+}
+
+namespace {
+
+// Two looks their handles decide.
+bool HandlesDecide(const FileLook& a, const FileLook& b) {
+  return !a.handle.empty() && !b.handle.empty() && a.mount >= 0 && a.mount == b.mount;
+}
+
+// Gives a look by handle the identity that a comparison across mounts needs.
+void WithIdentity(FileLook& look, const std::string& path) {
+  if (!look.found || look.id != FileIdentity{}) return;
+  detail::Info i;
+  if (detail::IdentifyName(path, &i) == kOk) look.id = i.id;
+  else look = FileLook{};
+}
+
+}  // namespace
+
 int StillNamed(const File& f, bool* same) {
   *same = false;
   if (!IsOpen(f)) return kErrBadFileMode;
+  FileLook mine;
+  mine.found = true;
+  detail::HandleOfOpen(f.handle, &mine.handle, &mine.mount);
+  FileLook named;
+  int rc = detail::HandleOfName(f.path, &named.handle, &named.mount);
+  if (rc == kErrNotFound || rc == kErrStale) return kOk;
+  if (rc != kOk && rc != kErrUnknown) {
+    detail::NoteFailure(f.path, false);
+    return rc;
+  }
+  named.found = true;
+  // One look-up: the handles of one mount tell the file from any other,
+  // one that took its inode number included.
+  if (HandlesDecide(mine, named)) {
+    *same = mine.handle == named.handle;
+    return kOk;
+  }
   detail::Info open_i, named_i;
-  int rc = detail::InfoOfHandle(f.handle, &open_i, f.path);
+  rc = detail::InfoOfHandle(f.handle, &open_i, f.path);
   // A file the file server no longer knows is named by nothing.
   if (rc == kErrStale) return kOk;
   if (rc != kOk) return rc;
@@ -427,7 +497,9 @@ int StillNamed(const File& f, bool* same) {
     return rc;
   }
   // A file renamed over keeps its identity, with no name left to it.
-  *same = open_i.links > 0 && open_i.id == named_i.id;
+  mine.id = open_i.id;
+  named.id = named_i.id;
+  *same = open_i.links > 0 && SameLook(mine, named);
   return kOk;
 }
 
@@ -684,6 +756,7 @@ int ReplaceFile(const std::string& path, const std::string& bytes, bool flush) {
 int OpenReplacement(File& f, const std::string& path, Lock lock) {
   f.handle = Handle{};
   f.path = path;
+  f.id = FileIdentity{};
   if (path.empty()) return kErrBadName;
   if (Inject()) return Injected(path);
   std::string target;
@@ -765,22 +838,43 @@ bool Exists(const std::string& path) {
 }
 
 bool SameLook(const FileLook& a, const FileLook& b) {
-  if (!a.found || !b.found || a.id != b.id) return false;
+  if (!a.found || !b.found) return false;
+  if (HandlesDecide(a, b)) return a.handle == b.handle;
+  if (a.id != b.id || a.id == FileIdentity{}) return false;
   return a.handle.empty() || b.handle.empty() || a.handle == b.handle;
 }
 
-namespace {
-
-// A look at `path` through this machine's caches.
-FileLook LookAt(const std::string& path) {
+FileLook Look(const std::string& path) {
   FileLook look;
+  if (path.empty()) return look;
+  const int rc = detail::HandleOfName(path, &look.handle, &look.mount);
+  if (rc == kOk) {
+    look.found = true;
+    return look;
+  }
+  if (rc != kErrUnknown) return FileLook{};
+  // No handles here: the identity tells.
   detail::Info i;
-  if (detail::IdentifyName(path, &i) != kOk) return look;
+  if (detail::IdentifyName(path, &i) != kOk) return FileLook{};
   look.found = true;
   look.id = i.id;
-  look.handle = detail::ServerHandle(path);
   return look;
 }
+
+Target LookThrough(const std::string& path) {
+  Target t;
+  detail::Info i;
+  if (detail::Resolve(path, &t.path, &i, &t.look.handle, &t.look.mount) != kOk) {
+    t.look = FileLook{};
+    return t;
+  }
+  t.look.found = true;
+  t.look.id = i.id;
+  t.links = static_cast<int>(i.links);
+  return t;
+}
+
+namespace {
 
 // The same look made afresh. Opening the name's folder makes a file
 // server's client ask the server about the folder (close-to-open), and
@@ -796,13 +890,15 @@ FileLook LookAfresh(const std::string& path) {
   FileLook look;
   if (detail::OpenHandle(path, Mode::Read, Create::No, &h, &kind) != kOk) {
     lastFailure = kept;
-    return LookAt(path);  // not for us to read: the name, looked up again
+    look = Look(path);  // not for us to read: the name, looked up again
+    WithIdentity(look, path);
+    return look;
   }
   detail::Info i;
   if (detail::InfoOfHandle(h, &i, "") == kOk) {
     look.found = true;
     look.id = i.id;
-    look.handle = detail::ServerHandle(path);
+    detail::HandleOfOpen(h, &look.handle, &look.mount);
   }
   CloseQuietly(h);
   lastFailure = kept;
@@ -811,13 +907,22 @@ FileLook LookAfresh(const std::string& path) {
 
 }  // namespace
 
-bool SameFile(const std::string& a, const std::string& b) {
-  if (!SameLook(LookAt(a), LookAt(b))) return false;
+bool SameFile(const std::string& a, const FileLook& la, const std::string& b, const FileLook& lb) {
+  FileLook first = la, second = lb;
+  if (!first.found || !second.found) return false;
+  if (!HandlesDecide(first, second)) {
+    WithIdentity(first, a);
+    WithIdentity(second, b);
+  }
+  if (!SameLook(first, second)) return false;
   // The caches may lead an old name to a file the server has since removed
   // and whose inode number it has given another file: an apparent match
-  // counts only once it holds when both names are looked up afresh.
+  // counts only once it holds when both names are looked up afresh. (Where
+  // handles tell, a match is the same file; it is rare, and costs that.)
   return SameLook(LookAfresh(a), LookAfresh(b));
 }
+
+bool SameFile(const std::string& a, const std::string& b) { return SameFile(a, Look(a), b, Look(b)); }
 
 int NameCount(const std::string& path) {
   detail::Info i;

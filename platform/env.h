@@ -86,9 +86,17 @@ struct Handle {
   std::intptr_t raw = -1;
 };
 
+// Which file an open file is (device and inode): two opens of the same
+// file give the same identity, a file renamed over the name another.
+struct FileIdentity {
+  uint64_t dev = 0, ino = 0;  // 0, 0: none
+  bool operator==(const FileIdentity&) const = default;
+};
+
 struct File {
   Handle handle;
   std::string path;
+  FileIdentity id;  // the file the open found, where the system said so then
 };
 
 // Opens `path`. A lock that another process holds gives kErrLocked at once
@@ -119,6 +127,11 @@ int WriteRecord(const File& f, long recno, size_t reclen, const void* buf);
 // Reads up to `len` bytes at `offset`; *got is what was read (may be short).
 int ReadAt(const File& f, int64_t offset, void* buf, size_t len, size_t* got);
 int Truncate(const File& f, int64_t size);
+// Hands what was written to `f` on to the file system now, as a close
+// would (a file server's client sends it to the server), and reports a
+// write that failed there; no promise that it is on the disk. For a file
+// that stays open while others are told it is saved.
+int Flush(const File& f);
 // Writes all of `bytes` at `end`, the size the caller found under its
 // exclusive lock (never O_APPEND: that is not atomic over NFS), and syncs
 // them. When the write or the sync fails, or the write falls short, the
@@ -132,14 +145,11 @@ int LockOpen(const File& f, Lock lock);
 // *same = true when `f` is still the file its path names: false when the
 // name is gone or names another file now (one renamed over it), or the file
 // itself was removed (on a file server: no longer known there). A look at
-// names, like Exists: not counted among the file operations.
+// names, like Exists: not counted among the file operations. On a file
+// server, one look-up of the name (the file's own handle is known here).
 int StillNamed(const File& f, bool* same);
-// Which file `f` is (device and inode): two opens of the same file give the
-// same identity, a file renamed over the name another. Not counted either.
-struct FileIdentity {
-  uint64_t dev = 0, ino = 0;  // 0, 0: none
-  bool operator==(const FileIdentity&) const = default;
-};
+// Which file `f` is. Not counted either; the system is asked only when the
+// open did not tell.
 int IdentityOf(const File& f, FileIdentity* id);
 
 // ---- Sequential text files -----------------------------------------------
@@ -249,15 +259,37 @@ bool Exists(const std::string& path);
 bool SameFile(const std::string& a, const std::string& b);
 // What a look at a name finds: which file it leads to, and the file
 // system's handle for it ("" when it gives none; a file server's tells a
-// file from a newer one that was given its inode number).
+// file from a newer one that was given its inode number) with the mount it
+// belongs to (-1: none). Within one mount the handles alone decide, and a
+// look that has one need not know the identity (none then).
 struct FileLook {
   bool found = false;
   FileIdentity id;
   std::string handle;
+  int mount = -1;
 };
-// The decision of SameFile on two looks: both found, the same identity,
-// and the same handle unless a look has none.
+// The decision of SameFile on two looks: both found, and the same handle
+// where both have one of the same mount; else the same identity, and the
+// same handle unless a look has none.
 bool SameLook(const FileLook& a, const FileLook& b);
+// A look at `path` (links followed): on a file server the look-ups of its
+// path and nothing more.
+FileLook Look(const std::string& path);
+// The look at the open `f`, asking the system nothing it told at the open.
+int LookOf(const File& f, FileLook* look);
+// The same for a text being read.
+int LookOf(const TextIn& t, FileLook* look);
+// SameFile with the looks at `a` and `b` made already (Look, LookThrough).
+bool SameFile(const std::string& a, const FileLook& la, const std::string& b, const FileLook& lb);
+// What `path` finally names through its symbolic links (FinalTarget): that
+// name, the look at the file there (not found: none yet) and how many
+// names it has; one look at each name on the way.
+struct Target {
+  std::string path;
+  FileLook look;
+  int links = 0;
+};
+Target LookThrough(const std::string& path);
 // How many names the file `path` has (hard links; a symbolic link is
 // followed); 0 when there is no such file. A file with one name can be no
 // other name's file, which spares a search of every possible name.

@@ -8,7 +8,7 @@
 // A primitive that acts on a file takes the `path` its errors name, maps
 // the system's error to a run-time error number there (MapErrno,
 // MapWinError) and so notes the failure for FailedPath. The looks at a name
-// (StatName, IdentifyName, ServerHandle) note nothing.
+// (StatName, IdentifyName, HandleOfName, HandleOfOpen) note nothing.
 #pragma once
 
 #include <cstdint>
@@ -54,7 +54,10 @@ inline bool Valid(Handle h) { return h.raw != -1; }
 // not take. (`kind` may be null where the open can only have made a new
 // file, Create::MustNotExist: a name that opens a device all the same, as
 // Windows' device names do, is then refused.)
-int OpenHandle(const std::string& path, Mode mode, Create create, Handle* h, Kind* kind);
+// Where the system tells which file it opened at no cost (POSIX: the look
+// at the kind), *id is that file's identity; else it is left none.
+int OpenHandle(const std::string& path, Mode mode, Create create, Handle* h, Kind* kind,
+               FileIdentity* id = nullptr);
 // Closes `h`, its lock with it.
 int CloseHandle(Handle h, const std::string& path);
 // Takes `lock` (Shared or Exclusive) on `h` without waiting: kErrLocked
@@ -68,6 +71,8 @@ int ReadSome(Handle h, int64_t offset, void* buf, size_t len, size_t* done, cons
 int WriteSome(Handle h, int64_t offset, const void* buf, size_t len, size_t* done, const std::string& path);
 // The file's data on the disk (or the file server).
 int SyncHandle(Handle h, const std::string& path);
+// What was written to `h`, handed on as a close would hand it (env::Flush).
+int FlushHandle(Handle h, const std::string& path);
 int SetSize(Handle h, int64_t size, const std::string& path);
 int InfoOfHandle(Handle h, Info* info, const std::string& path);
 // Gives a new file the permission bits of the one it replaces.
@@ -81,11 +86,21 @@ int StatName(const std::string& path, Info* info, bool follow = true);
 // tells only through an open, and so sees a device there).
 int IdentifyName(const std::string& path, Info* info);
 // The file `path` finally names (see FinalTarget) and, as IdentifyName
-// gives it, what that is (unless `info` is null).
-int Resolve(const std::string& path, std::string* target, Info* info);
-// The file system's own handle for `path` ("" where it gives none): on a
-// file server it tells a file from a newer one given the old one's inode.
-std::string ServerHandle(const std::string& path);
+// gives it, what that is (unless `info` is null). With `handle`, also the
+// file's handle and mount as HandleOfName gives them ("" and -1 where the
+// file system gives none), from the same look at its name.
+int Resolve(const std::string& path, std::string* target, Info* info, std::string* handle = nullptr,
+            int* mount = nullptr);
+// The file system's own handle for the file `path` names (links followed)
+// and the mount it belongs to: a file server's tells a file from a newer
+// one given the old one's inode number, and two handles of one mount are
+// the same file or two. One look at the name, no more (on a file server
+// the look-ups of its path, nothing else). kErrNotFound when nothing is
+// there, kErrUnknown where the file system gives no handles (and always
+// on Windows); the file's identity is then the way to tell.
+int HandleOfName(const std::string& path, std::string* handle, int* mount);
+// The same for an open file, from what the system knows of it already.
+int HandleOfOpen(Handle h, std::string* handle, int* mount);
 
 int RemoveName(const std::string& path);
 // Renames `from` onto `to`, replacing it; errors name `to`.
@@ -96,6 +111,9 @@ int RenameNew(const std::string& from, const std::string& to);
 int ListNames(const std::string& path, std::vector<std::string>* names);
 // Creates folder `path`; a folder of that name already there is no error.
 int CreateFolder(const std::string& path);
+// Forgets what CurrentFolderReplaced noted of the current folder: another
+// one is current now (ChangeFolder).
+void ForgetCurrentFolder();
 bool IsSeparator(char c);
 // A name as ListNames gives it: the same bytes on POSIX; on Windows UTF-8,
 // where a name from the configuration may be in the ANSI code page.

@@ -79,7 +79,8 @@ int MapErrno(int err, const std::string& path) {
 // O_NONBLOCK: the open never waits for a FIFO's other end. The descriptor
 // keeps it: it means nothing for a regular file, and clearing it would
 // cost two calls on every open.
-int detail::OpenHandle(const std::string& path, Mode mode, Create create, Handle* h, Kind* kind) {
+int detail::OpenHandle(const std::string& path, Mode mode, Create create, Handle* h, Kind* kind,
+                       FileIdentity* id) {
   *h = Handle{};
   int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   switch (mode) {
@@ -106,6 +107,7 @@ int detail::OpenHandle(const std::string& path, Mode mode, Create create, Handle
     return rc;
   }
   if (kind) *kind = InfoOf(st).kind;
+  if (kind && id) *id = InfoOf(st).id;
   h->raw = fd;
   return kOk;
 }
@@ -160,6 +162,16 @@ int detail::SyncHandle(Handle h, const std::string& path) {
   return kOk;
 }
 
+// A close hands the writes on (an NFS client sends them to the server and
+// reports what failed there): the close of a second descriptor does that
+// and leaves this one open, its lock with it (open-file-description locks).
+int detail::FlushHandle(Handle h, const std::string& path) {
+  const int twin = fcntl(Fd(h), F_DUPFD_CLOEXEC, 0);
+  if (twin < 0) return MapErrno(errno, path);
+  if (close(twin) != 0 && errno != EINTR) return MapErrno(errno, path);
+  return kOk;
+}
+
 int detail::SetSize(Handle h, int64_t size, const std::string& path) {
   if (ftruncate(Fd(h), size) != 0) return MapErrno(errno, path);
   return kOk;
@@ -197,7 +209,12 @@ int detail::StatName(const std::string& path, Info* info, bool follow) {
 
 int detail::IdentifyName(const std::string& path, Info* info) { return StatName(path, info); }
 
-std::string detail::ServerHandle(const std::string& path) {
+namespace {
+
+// A handle as text: its type, then its bytes.
+int HandleAt(int dirfd, const char* path, int flags, std::string* handle, int* mount) {
+  handle->clear();
+  *mount = -1;
 #ifdef MAX_HANDLE_SZ
   union {
     struct file_handle fh;
@@ -205,13 +222,40 @@ std::string detail::ServerHandle(const std::string& path) {
   } h;
   h.fh.handle_bytes = MAX_HANDLE_SZ;
   int mount_id = 0;
-  if (name_to_handle_at(AT_FDCWD, path.c_str(), &h.fh, &mount_id, AT_SYMLINK_FOLLOW) != 0) return "";
-  return std::to_string(h.fh.handle_type) + ":" +
-         std::string(reinterpret_cast<const char*>(h.fh.f_handle), h.fh.handle_bytes);
+  if (name_to_handle_at(dirfd, path, &h.fh, &mount_id, flags) != 0) {
+    switch (errno) {
+      case ENOENT:
+      case ENOTDIR:
+      case ESTALE:
+        return kErrNotFound;
+      case EOPNOTSUPP:
+      case EOVERFLOW:
+      case ENOSYS:
+        return kErrUnknown;
+      default:
+        return MapErrno(errno, "");
+    }
+  }
+  *handle = std::to_string(h.fh.handle_type) + ":" +
+            std::string(reinterpret_cast<const char*>(h.fh.f_handle), h.fh.handle_bytes);
+  *mount = mount_id;
+  return kOk;
 #else
+  (void)dirfd;
   (void)path;
-  return "";
+  (void)flags;
+  return kErrUnknown;
 #endif
+}
+
+}  // namespace
+
+int detail::HandleOfName(const std::string& path, std::string* handle, int* mount) {
+  return HandleAt(AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW, handle, mount);
+}
+
+int detail::HandleOfOpen(Handle h, std::string* handle, int* mount) {
+  return HandleAt(Fd(h), "", AT_EMPTY_PATH, handle, mount);
 }
 
 int detail::RemoveName(const std::string& path) {
@@ -238,20 +282,42 @@ bool detail::IsSeparator(char c) { return c == '/'; }
 std::string detail::ListedName(const std::string& name) { return name; }
 
 // Links followed one by one, so that the last look (at what is no link)
-// is the look at the file itself.
-int detail::Resolve(const std::string& path, std::string* target, Info* info) {
+// is the look at the file itself. With `handle`, each name is looked at
+// through a descriptor of its own (O_PATH: nothing is opened for reading),
+// which tells the kind, the identity and the handle from that one look.
+int detail::Resolve(const std::string& path, std::string* target, Info* info, std::string* handle, int* mount) {
   std::string& p = *target;
   p = path;
+  if (handle) {
+    handle->clear();
+    *mount = -1;
+  }
   // As many links as the system itself follows.
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st;
-    if (lstat(p.c_str(), &st) != 0) return errno == ENOENT || errno == ESTALE ? kErrNotFound : MapErrno(errno, "");
+    int fd = -1;
+    if (handle) {
+      fd = open(p.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0) return errno == ENOENT || errno == ESTALE ? kErrNotFound : MapErrno(errno, "");
+      if (fstat(fd, &st) != 0) {
+        const int err = errno;
+        close(fd);
+        return MapErrno(err, "");
+      }
+    } else if (lstat(p.c_str(), &st) != 0) {
+      return errno == ENOENT || errno == ESTALE ? kErrNotFound : MapErrno(errno, "");
+    }
     if (!S_ISLNK(st.st_mode)) {
       if (info) *info = InfoOf(st);
+      if (fd >= 0) {
+        if (HandleAt(fd, "", AT_EMPTY_PATH, handle, mount) != kOk) handle->clear();
+        close(fd);
+      }
       return kOk;
     }
     char buf[4096];
-    ssize_t n = readlink(p.c_str(), buf, sizeof buf - 1);
+    const ssize_t n = fd >= 0 ? readlinkat(fd, "", buf, sizeof buf - 1) : readlink(p.c_str(), buf, sizeof buf - 1);
+    if (fd >= 0) close(fd);
     if (n <= 0) break;
     std::string to(buf, static_cast<size_t>(n));
     if (to[0] == '/') p = to;

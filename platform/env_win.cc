@@ -172,7 +172,7 @@ int MapErrno(int err, const std::string& path) {
 // Opens with every share mode: other nodes, the maintenance utility and the
 // sysop's tools may read, write, rename and delete while a door has a file
 // open, as on POSIX.
-int detail::OpenHandle(const std::string& path, Mode mode, Create create, Handle* h, Kind* kind) {
+int detail::OpenHandle(const std::string& path, Mode mode, Create create, Handle* h, Kind* kind, FileIdentity*) {
   *h = Handle{};
   DWORD want = 0;
   switch (mode) {
@@ -264,6 +264,10 @@ int detail::SyncHandle(Handle h, const std::string& path) {
   return kOk;
 }
 
+// Nothing to hand on: a write goes into the system's own cache, the same
+// for every handle of the file (FlushFileBuffers would wait for the disk).
+int detail::FlushHandle(Handle, const std::string&) { return kOk; }
+
 int detail::SetSize(Handle h, int64_t size, const std::string& path) {
   LARGE_INTEGER li;
   li.QuadPart = size;
@@ -322,7 +326,17 @@ int detail::IdentifyName(const std::string& path, Info* info) {
 }
 
 // The volume and file index are the file's own already.
-std::string detail::ServerHandle(const std::string&) { return ""; }
+int detail::HandleOfName(const std::string&, std::string* handle, int* mount) {
+  handle->clear();
+  *mount = -1;
+  return kErrUnknown;
+}
+
+int detail::HandleOfOpen(Handle, std::string* handle, int* mount) {
+  handle->clear();
+  *mount = -1;
+  return kErrUnknown;
+}
 
 namespace {
 // A name of its own for a file on its way out, beside `path`.
@@ -393,8 +407,12 @@ std::string detail::ListedName(const std::string& name) { return Narrow(Wide(nam
 
 // Windows follows a link itself when the file is opened, and a replacement
 // written beside a link replaces the link: the path is taken as it is.
-int detail::Resolve(const std::string& path, std::string* target, Info* info) {
+int detail::Resolve(const std::string& path, std::string* target, Info* info, std::string* handle, int* mount) {
   *target = path;
+  if (handle) {
+    handle->clear();
+    *mount = -1;
+  }
   return info ? IdentifyName(path, info) : kOk;
 }
 

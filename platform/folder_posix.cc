@@ -43,6 +43,7 @@ long ProcessId() { return static_cast<long>(getpid()); }
 
 int ChangeFolder(const std::string& path) {
   if (chdir(path.c_str()) != 0) return MapErrno(errno, path + "/.");
+  detail::ForgetCurrentFolder();
   return kOk;
 }
 

@@ -123,8 +123,16 @@ void WriteBulletin(const std::string& path, BulletinStyle style, const Stamp& no
 
 }  // namespace
 
-std::string BulletinPathRefusal(const std::string& path, int line, const std::string& config_name) {
+std::string BulletinPathRefusal(const std::string& path, int line, const std::string& config_name,
+                                PathLooks* shared) {
   if (path == kNullPath || path.empty()) return "";
+  PathLooks own;
+  PathLooks& kept = shared ? *shared : own;
+  auto look = [&kept](const std::string& name) -> const env::FileLook& {
+    auto it = kept.looks.find(name);
+    if (it == kept.looks.end()) it = kept.looks.emplace(name, env::Look(name)).first;
+    return it->second;
+  };
   struct Named {
     std::string name, what;
   };
@@ -143,25 +151,30 @@ std::string BulletinPathRefusal(const std::string& path, int line, const std::st
     files.push_back({"SALVO." + std::string(3 - digits.size(), '0') + digits, "a game file"});
   }
   // The file the bulletin would finally be written to, and its folder.
-  const std::string target = env::FinalTarget(path);
-  const size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  const env::Target target = env::LookThrough(path);
+  const size_t slash = target.path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.path.substr(0, slash);
+  std::string base = slash == std::string::npos ? target.path : target.path.substr(slash + 1);
   for (char& c : base) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  const bool in_data_folder = env::SameFile(folder, ".");
-  // The few fixed files are compared as files (the configuration may be
-  // named by any path); a game file only when the bulletin has more than
-  // one name, as a file with one name is no other name's file: most
-  // bulletins have one, and then the thousand game names need no look-ups.
-  const bool other_names = env::NameCount(target) > 1;
+  const bool in_data_folder = folder == "." || env::SameFile(folder, look(folder), ".", look("."));
+  // A file with one name, and that in the data folder, is a data file only
+  // by that name (unless a data file's name were a symbolic link to it,
+  // which no board sets up): the data files need no look then.
+  const bool only_by_name = in_data_folder && target.look.found && target.links == 1;
   for (size_t i = 0; i < files.size(); ++i) {
     const Named& f = files[i];
     std::string upper = f.name;
     for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
     // By name in the data folder (in any case: some file systems ignore
-    // it), or as the same file under another name.
-    bool same = (in_data_folder && f.name.find('/') == std::string::npos && base == upper) ||
-                ((i < fixed_names || other_names) && env::SameFile(target, f.name));
+    // it), or as the same file under another name. A file not there yet is
+    // none of the data files that are; the few fixed ones are compared as
+    // files (the configuration may be named by any path); a game file only
+    // when the bulletin has more than one name, which spares the thousand
+    // game names their look-ups.
+    const bool here = f.name.find('/') == std::string::npos;
+    bool same = (in_data_folder && here && base == upper) ||
+                (target.look.found && (i < fixed_names || target.links > 1) && !(only_by_name && here) &&
+                 env::SameFile(target.path, target.look, f.name, look(f.name)));
     if (same) {
       const std::string what = line == 9 ? "web page" : "bulletin";
       return "The " + what + " path of SALVO.CFG line " + std::to_string(line) + ", " + path + ", is " + f.what +

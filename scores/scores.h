@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "platform/env.h"
 
 constexpr const char* kScoreFile = "SALVO.SCR";
 // The line after every result line of the score file.
@@ -68,8 +71,19 @@ bool IsResultLine(const std::string& line);
 // `config_name` (or SALVO.CFG), the index, the score file, the maintenance
 // log, the instructions or a game file is refused, in one line that names
 // both. "NULL" is always fine. Both
-// programs ask at start-up, before they touch any file.
-std::string BulletinPathRefusal(const std::string& path, int line, const std::string& config_name);
+// programs ask at start-up, before they touch any file. Each name is looked
+// at once (on a file server, each look is a round trip): the path's own,
+// through its links; its folder's, unless it has none; and, only when a
+// file is there, the data files' (none when that file has one name, in the
+// data folder: it is a data file only by that name; the game files' only
+// when it has more names than one, as a file with one name is no other
+// name's). The
+// data files' looks, kept in `looks`, serve every path a start-up checks.
+struct PathLooks {
+  std::map<std::string, env::FileLook> looks;
+};
+std::string BulletinPathRefusal(const std::string& path, int line, const std::string& config_name,
+                                PathLooks* looks = nullptr);
 
 // Writes the ASCII bulletin, then the ANSI one, each unless its path is
 // "NULL"; `mark` is called once for each game row written to a bulletin.

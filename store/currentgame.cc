@@ -6,12 +6,14 @@
 #include "platform/datafolder.h"
 #include "platform/folder.h"
 #include "platform/rterror.h"
+#include "store/gameindex.h"
 
 CurrentGame Game;
 
 namespace {
 
 std::string dataFolder;  // the data folder's full name, from NoteDataFolder
+bool heldForTurn = false;  // Game.File was opened ForTurn
 
 void ZeroBoard(Board b) { std::memset(b, 0, sizeof(Board)); }
 
@@ -45,7 +47,8 @@ void SaveGame() {
   if (Game.Player2Name.empty()) Game.Player2Name = "**";
   unsigned char buf[kRecordLength];
   EncodeRecord(Game, buf);
-  Checked([&] { return env::WriteRecord(Game.File, 1, kRecordLength, buf); });
+  if (Checked([&] { return env::WriteRecord(Game.File, 1, kRecordLength, buf); }) != kOk) return;
+  Checked([&] { return env::Flush(Game.File); });
 }
 
 int OpenGameFile(GameOpen how) {
@@ -68,13 +71,20 @@ int OpenGameFile(GameOpen how) {
       create = env::Create::MustNotExist;
       break;
   }
-  return Checked([&] { return env::Open(Game.File, name, access, lock, create); });
+  heldForTurn = false;
+  const int rc = Checked([&] { return env::Open(Game.File, name, access, lock, create); });
+  heldForTurn = how == GameOpen::ForTurn && env::IsOpen(Game.File);
+  return rc;
 }
 
 void CloseGameFile() {
+  CloseKeptIndex();
   if (!env::IsOpen(Game.File)) return;
+  heldForTurn = false;
   Checked([&] { return env::Close(Game.File); });
 }
+
+bool GameHeldForTurn() { return heldForTurn && env::IsOpen(Game.File); }
 
 void NoteDataFolder() { dataFolder = env::AbsolutePath("."); }
 

@@ -48,7 +48,9 @@ void ClearGame();  // fresh state, nothing done; GameFlag and the selection stay
 // shorter than one record (or the read failed and the handler let it pass).
 bool LoadGame();
 // Writes the record as record 1 of Game.File in one piece ("**" for an
-// empty name).
+// empty name), and hands it on to the file system (env::Flush): on a file
+// server the record is there before its index entry, and a write that
+// fails there is reported before the caller is told anything.
 void SaveGame();
 // Opens the game file of Game.GameNumber. A missing file returns
 // kErrNotFound (after the handler has seen it) and leaves it closed.
@@ -62,7 +64,12 @@ void SaveGame();
 // out is the handler's decision.
 enum class GameOpen { ForTurn, ForView, ForNewGame };
 int OpenGameFile(GameOpen how);
-void CloseGameFile();  // a closed file is left alone
+// Closes the game file (a closed file is left alone), and the index file
+// kept open for its turn (CloseKeptIndex).
+void CloseGameFile();
+// True while Game.File is open ForTurn: no other door, and no maintenance
+// run, can change the game or the numbering meanwhile.
+bool GameHeldForTurn();
 
 // The data folder (the current folder) by its full name, noted at
 // start-up. A folder renamed away, or removed and made again, under the

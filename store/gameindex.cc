@@ -21,8 +21,14 @@ namespace {
 constexpr int kNextWidth = 3;
 constexpr int kGuessesWidth = 4;
 
-// The lock of a new game's save, held from LockIndex to UnlockIndex.
-env::File lockHandle;
+// The index file of a save, locked from LockIndex to UnlockIndex. While a
+// game is held for a turn it stays open between the turn's saves (unlocked:
+// other doors read and write their entries meanwhile), so that each save
+// only locks it again; it is closed with the game file (CloseKeptIndex).
+// No maintenance run can replace it meanwhile: a run stops at the game file
+// this door holds, before it changes anything.
+env::File indexFile;
+bool indexLocked = false;
 
 void PutText(unsigned char*& p, const std::string& s, int width) {
   for (int i = 0; i < width; ++i) {
@@ -86,7 +92,9 @@ int OpenIndexFile(env::File& f, env::Access access, env::Lock lock, env::Create 
   // machine while this one had it open) as a stale handle: that too is a
   // replaced index, taken again by its name.
   for (int replaced = 0;; ++replaced) {
-    int rc = env::Open(f, kIndexFile, access, env::Lock::None, create);
+    // The file kept open for a turn (see indexFile) is the one named.
+    const bool kept = env::IsOpen(f);
+    int rc = kept ? kOk : env::Open(f, kIndexFile, access, env::Lock::None, create);
     if (rc == kErrStale && replaced < 50) continue;
     if (rc != kOk || lock == env::Lock::None) return rc;
     // The wait is for the lock on this file, which may be replaced meanwhile.
@@ -99,8 +107,8 @@ int OpenIndexFile(env::File& f, env::Access access, env::Lock lock, env::Create 
       pause = pause * 1.5 < 0.02 ? pause * 1.5 : 0.02;
       rc = env::LockOpen(f, lock);
     }
-    bool same = false;
-    if (rc == kOk) rc = env::StillNamed(f, &same);
+    bool same = kept;
+    if (rc == kOk && !kept) rc = env::StillNamed(f, &same);
     if (rc == kOk && same) return kOk;
     int closed = env::Close(f);
     if (rc != kOk && rc != kErrStale) return rc;
@@ -136,51 +144,65 @@ bool RecordFitsEntry(const GameRecord& g, const IndexEntry& e) {
 
 void ReadIndex() {
   env::File own;
-  bool locked = env::IsOpen(lockHandle);
-  env::File& f = locked ? lockHandle : own;
-  if (!locked) {
+  env::File& f = indexLocked ? indexFile : own;
+  if (!indexLocked) {
     // No index yet (kErrNotFound) reads as no games, not as an error.
     int rc = CheckedMayBeMissing([&] {
       return OpenIndexFile(f, env::Access::Read, env::Lock::Shared, env::Create::No, kIndexWaitSecs);
     });
     if (rc != kOk) {
       Index.GameCount = 0;
-      Index.ReadFrom = env::FileIdentity{};
+      Index.ReadFrom = env::FileLook{};
       return;
     }
   }
-  Checked([&] { return env::IdentityOf(f, &Index.ReadFrom); });
-  int64_t size = 0;
-  Checked([&] { return env::Size(f, &size); });
-  // Only whole entries count: a torn last entry is left for the next new
-  // game's entry to overwrite. Entries beyond the table are not read.
-  int64_t count = size / kIndexEntryLength;
-  if (count > kIndexSize) count = kIndexSize;
+  Checked([&] { return env::LookOf(f, &Index.ReadFrom); });
+  // One read of as much as the table takes: only whole entries count, a
+  // torn last entry is left for the next new game's entry to overwrite,
+  // and entries beyond the table are not read.
   unsigned char buf[kIndexSize * kIndexEntryLength];
   size_t got = 0;
-  if (count > 0) {
-    Checked([&] {
-      return env::ReadAt(f, 0, buf, static_cast<size_t>(count) * kIndexEntryLength, &got);
-    });
-  }
-  count = static_cast<int64_t>(got / kIndexEntryLength);
+  Checked([&] { return env::ReadAt(f, 0, buf, sizeof buf, &got); });
+  const int count = static_cast<int>(got / kIndexEntryLength);
   for (int n = 1; n <= count; ++n) DecodeIndexEntry(buf + (n - 1) * kIndexEntryLength, &Index.Entry[n]);
   Index.GameCount = static_cast<int16_t>(count);
-  if (!locked) Checked([&] { return env::Close(f); });
+  if (!indexLocked) Checked([&] { return env::Close(f); });
 }
 
+namespace {
+
+// The index file now, against the one last read: both missing, or the
+// same file (its handle tells it from one given its inode number since).
+bool AsRead(const env::File& f, int opened) {
+  env::FileLook now;
+  if (opened == kOk) Checked([&] { return env::LookOf(f, &now); });
+  if (!now.found || !Index.ReadFrom.found) return now.found == Index.ReadFrom.found;
+  return env::SameLook(now, Index.ReadFrom);
+}
+
+}  // namespace
+
 bool IndexStillAsRead() {
-  if (env::IsOpen(lockHandle)) return true;  // read under this lock
+  if (indexLocked) return true;  // read under this lock
+  if (GameHeldForTurn()) {
+    // A maintenance run stops at the game this door holds: none is under
+    // way that could still replace the index, and the open, by the name,
+    // finds the file the name has now. It stays open for the turn's saves.
+    if (!env::IsOpen(indexFile)) {
+      const int rc = env::Open(indexFile, kIndexFile, env::Access::ReadWrite, env::Lock::None, env::Create::No);
+      if (rc == kOk || rc == kErrNotFound) return AsRead(indexFile, rc);
+    } else {
+      return AsRead(indexFile, kOk);
+    }
+  }
+  // Else a run may be under way: the shared lock waits for its end.
   env::File f;
   int rc = CheckedMayBeMissing([&] {
     return OpenIndexFile(f, env::Access::Read, env::Lock::Shared, env::Create::No, kIndexWaitSecs);
   });
-  env::FileIdentity now;
-  if (rc == kOk) {
-    Checked([&] { return env::IdentityOf(f, &now); });
-    Checked([&] { return env::Close(f); });
-  }
-  return now == Index.ReadFrom;
+  const bool same = AsRead(f, rc);
+  if (rc == kOk) Checked([&] { return env::Close(f); });
+  return same;
 }
 
 void WriteIndexEntry() {
@@ -189,34 +211,49 @@ void WriteIndexEntry() {
   unsigned char buf[kIndexEntryLength];
   EncodeIndexEntry(Index.Entry[n], buf);
   env::File own;
-  bool locked = env::IsOpen(lockHandle);
-  env::File& f = locked ? lockHandle : own;
-  if (!locked && Checked([&] {
+  env::File& f = indexLocked ? indexFile : own;
+  if (!indexLocked && Checked([&] {
         return OpenIndexFile(f, env::Access::ReadWrite, env::Lock::Exclusive, env::Create::IfMissing,
                              kIndexWaitSecs);
       }) != kOk) {
     return;
   }
   Checked([&] { return env::WriteRecord(f, n, kIndexEntryLength, buf); });
-  if (!locked) Checked([&] { return env::Close(f); });
+  if (!indexLocked) Checked([&] { return env::Close(f); });
 }
 
 int LockIndex(double short_hold_secs) {
-  if (env::IsOpen(lockHandle)) return kOk;
+  if (indexLocked) return kOk;
   // The first try waits out other doors' moments with the index; the
   // handler's retries, after its own delay, only a reader's moment.
   double wait = short_hold_secs;
-  return Checked([&] {
-    const int rc = OpenIndexFile(lockHandle, env::Access::ReadWrite, env::Lock::Exclusive,
-                                 env::Create::IfMissing, wait);
+  const int rc = Checked([&] {
+    const int r = OpenIndexFile(indexFile, env::Access::ReadWrite, env::Lock::Exclusive,
+                                env::Create::IfMissing, wait);
     wait = kIndexLockWaitSecs;
-    return rc;
+    return r;
   });
+  indexLocked = rc == kOk && env::IsOpen(indexFile);
+  return rc;
 }
 
 void UnlockIndex() {
-  if (!env::IsOpen(lockHandle)) return;
-  Checked([&] { return env::Close(lockHandle); });
+  if (!indexLocked) return;
+  indexLocked = false;
+  if (!GameHeldForTurn()) {
+    Checked([&] { return env::Close(indexFile); });
+    return;
+  }
+  // Kept open for the turn's next save: what this save wrote goes to the
+  // file system now (a failed write is reported here, as the close would),
+  // before the lock lets other doors read it.
+  Checked([&] { return env::Flush(indexFile); });
+  Checked([&] { return env::Unlock(indexFile); });
+}
+
+void CloseKeptIndex() {
+  if (indexLocked || !env::IsOpen(indexFile)) return;
+  Checked([&] { return env::Close(indexFile); });
 }
 
 bool AllotGameNumber(const std::string& caller_name) {

@@ -25,10 +25,11 @@ struct GameIndex {
   IndexEntry Entry[kIndexSize + 1];  // 1 to 100; never cleared
   int16_t GameCount = 0;
   int16_t MaxGames = 0;  // configuration line 6, capped at 100 by the door
-  // The index file the entries were last read from (none when missing): a
-  // maintenance run replaces it, so another file means the games may have
-  // been renumbered since.
-  env::FileIdentity ReadFrom;
+  // The index file the entries were last read from (not found when
+  // missing): a maintenance run replaces it, so another file means the
+  // games may have been renumbered since. Its handle tells it from a newer
+  // index that a file server gave its inode number.
+  env::FileLook ReadFrom;
 };
 extern GameIndex Index;
 
@@ -78,10 +79,13 @@ constexpr double kIndexLockWaitSecs = 0.02;
 // at most the first 100 entries). GameCount counts whole entries only: a
 // torn last entry is not read (the next new game's entry overwrites it).
 void ReadIndex();
-// True when SALVO.NDX is still the file ReadIndex last read (read under a
-// shared lock, so a file server's client asks the server): false after a
+// True when SALVO.NDX is still the file ReadIndex last read: false after a
 // maintenance run has replaced it, whose renumbering the in-memory entries
-// (and a game chosen from them) may not know of.
+// (and a game chosen from them) may not know of. With a game held for a
+// turn (GameHeldForTurn), no run is under way: the index is opened by its
+// name, so that a file server's client asks the server, and kept open for
+// the turn's saves. Else it is read under a shared lock, which waits out a
+// run under way.
 bool IndexStillAsRead();
 // Writes entry Game.GameNumber as its record under an exclusive lock,
 // leaving the others untouched.
@@ -101,7 +105,12 @@ void WriteIndexEntry();
 // marker first). Returns kOk, or kErrLocked when the handler let a lock
 // still held pass.
 int LockIndex(double short_hold_secs);
-void UnlockIndex();  // nothing when not locked
+// Nothing when not locked. With a game held for a turn the file stays
+// open, unlocked, for the turn's next save (LockIndex then only locks it);
+// what was written is handed on to the file system first.
+void UnlockIndex();
+// Closes the index file kept open for a turn; CloseGameFile calls it.
+void CloseKeptIndex();
 // True and Game.GameNumber set when there is room (GameCount + 1 is not above
 // MaxGames nor 100); the entry is filled with Tag 0 and GameCount counts it.
 // False when there is none: GameCount stays as it was read.

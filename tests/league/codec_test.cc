@@ -91,6 +91,9 @@ TEST(LeagueCodec, HostileFieldsAreRefusedWithTheirReason) {
   league::ParseAddress("1:100/1", &to);
   const std::string head = "E 1:100/2.0#17 1 1:100/2 7 20261220143005 ";
   const std::string fleet = lt::FleetText();
+  // The right holes, but the submarine's two (A0, B0) are not side by side.
+  std::string scattered = fleet;
+  std::swap(scattered[1], scattered[9]);
   struct Case {
     std::string line, reason;
   } cases[] = {
@@ -103,6 +106,7 @@ TEST(LeagueCodec, HostileFieldsAreRefusedWithTheirReason) {
       {head + "BEGIN =..%2F..%2Fetc 1:100/2 =ANNS " + fleet, "a bad player name"},
       {head + "BEGIN =ANN 1:100/2 =..%2F " + fleet, "a bad board name"},
       {head + "BEGIN =ANN 1:100/2 =ANNS " + std::string(100, '2'), "a bad fleet"},
+      {head + "BEGIN =ANN 1:100/2 =ANNS " + scattered, "a bad fleet"},
       {head + "SHOT 1 2K", "bad event fields"},
       {head + "SHOT 3 2H", "bad event fields"},
       {head + "FIRE 1 2H", "an unknown event"},

@@ -121,6 +121,37 @@ TEST(Names, SameFile) {
   EXPECT_FALSE(env::SameFile(dir / "x", dir / "hard"));
 }
 
+// What a path finally names, through its links, with one look at each
+// name on the way: the name, the file there and how many names it has.
+TEST(Names, LookThroughLinks) {
+  th::TempDir dir;
+  th::WriteFile(dir / "x", "one");
+  ASSERT_EQ(link((dir / "x").c_str(), (dir / "hard").c_str()), 0);
+  ASSERT_EQ(symlink("x", (dir / "soft").c_str()), 0);
+  ASSERT_EQ(symlink((dir / "soft").c_str(), (dir / "softer").c_str()), 0);
+  ASSERT_EQ(symlink("none", (dir / "dangling").c_str()), 0);
+  th::WriteFile(dir / "y", "two");
+  struct Case {
+    std::string path, target;
+    bool found;
+    int links;
+  } cases[] = {
+      {dir / "x", dir / "x", true, 2},          {dir / "softer", dir / "x", true, 2},
+      {dir / "y", dir / "y", true, 1},          {dir / "dangling", dir / "none", false, 0},
+      {dir / "missing", dir / "missing", false, 0},
+  };
+  for (const Case& c : cases) {
+    const env::Target t = env::LookThrough(c.path);
+    EXPECT_EQ(t.path, c.target) << c.path;
+    EXPECT_EQ(t.look.found, c.found) << c.path;
+    EXPECT_EQ(t.links, c.links) << c.path;
+    if (c.found) {
+      EXPECT_TRUE(env::SameFile(t.path, t.look, c.target, env::Look(c.target))) << c.path;
+    }
+  }
+  EXPECT_FALSE(env::SameFile(dir / "x", env::LookThrough(dir / "x").look, dir / "y", env::Look(dir / "y")));
+}
+
 TEST(Files, RecordsOutsideTheFileAreBadRecordNumbers) {
   th::TempDir dir;
   th::WriteFile(dir / "r", std::string(100, 'a'));
@@ -247,6 +278,9 @@ TEST(Locks, SurviveClosingAnotherDescriptorOfTheSameFile) {
   ASSERT_EQ(env::Open(lock, path, env::Access::ReadWrite, env::Lock::Exclusive, env::Create::No), kOk);
   ASSERT_EQ(env::Open(other, path, env::Access::Read, env::Lock::None, env::Create::No), kOk);
   env::Close(other);
+  // A flush hands the writes on as a close does, and keeps the lock.
+  ASSERT_EQ(env::WriteRecord(lock, 1, 3, "abc"), kOk);
+  EXPECT_EQ(env::Flush(lock), kOk);
   pid_t pid = fork();
   if (pid == 0) {
     env::File f;

@@ -67,10 +67,10 @@ TEST(WriteRecord, TheCutNamesOneOperation) {
   EXPECT_EQ(th::ReadFile(path), kNew + kNew);
 }
 
-// Two looks find the same file when both find one with the same identity,
-// and the same handle unless a look has none: a file server may give a
-// removed file's inode number to another file, which only the handle
-// tells apart.
+// Two looks find the same file when both find one with the same handle of
+// one mount, or else the same identity, and the same handle unless a look
+// has none: a file server may give a removed file's inode number to
+// another file, which only the handle tells apart.
 TEST(SameLook, TheIdentityAndTheHandleDecide) {
   const env::FileIdentity one{7, 42}, other{7, 43};
   struct Case {
@@ -85,6 +85,13 @@ TEST(SameLook, TheIdentityAndTheHandleDecide) {
       {"two files", {true, one, "h1"}, {true, other, "h1"}, false},
       {"a name that leads nowhere", {false, {}, ""}, {false, {}, ""}, false},
       {"one found", {true, one, "h1"}, {false, {}, ""}, false},
+      // Within one mount the handles decide, the numbers unasked.
+      {"one mount, one handle", {true, {}, "h1", 3}, {true, {}, "h1", 3}, true},
+      {"one mount, two handles", {true, {}, "h1", 3}, {true, one, "h2", 3}, false},
+      {"one mount, a number given again", {true, one, "h1", 3}, {true, one, "h2", 3}, false},
+      // Across mounts (the same file system mounted twice) the numbers too.
+      {"two mounts, one file", {true, one, "h1", 3}, {true, one, "h1", 4}, true},
+      {"two mounts, no numbers to tell", {true, {}, "h1", 3}, {true, {}, "h1", 4}, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(env::SameLook(c.a, c.b), c.same) << c.what;

@@ -438,12 +438,15 @@ TEST_F(BulletinTest, HallOfFameCopiesAnyScoreFileInPieces) {
 // A bulletin that would be written over a data file is refused by name
 // (in any case) or through a link or a second name of the same file.
 TEST_F(BulletinTest, BulletinPathsThatNameADataFileAreRefused) {
-  for (const char* f : {"SALVO.CFG", "OTHER.CFG", "SALVO.NDX", "SALVO.SCR", "SALVOMNT.LOG", "SALVO.INS", "SALVO.007"})
+  for (const char* f : {"SALVO.CFG", "OTHER.CFG", "SALVO.NDX", "SALVO.SCR", "SALVO.INS", "SALVO.007"})
     th::WriteFile(Path(f), "data");
   ASSERT_EQ(symlink("SALVO.SCR", Path("scores.lnk").c_str()), 0);
   ASSERT_EQ(symlink("SALVO.042", Path("game.lnk").c_str()), 0);  // a game that is not there yet
   ASSERT_EQ(link(Path("SALVO.007").c_str(), Path("hard.blt").c_str()), 0);
   ASSERT_EQ(mkdir(Path("text").c_str(), 0755), 0);
+  // The log kept in another folder, the data folder's name a link to it.
+  th::WriteFile(Path("text/maint.log"), "data");
+  ASSERT_EQ(symlink("text/maint.log", Path("SALVOMNT.LOG").c_str()), 0);
   struct Case {
     std::string path;
     const char* names;  // "" = allowed
@@ -462,6 +465,7 @@ TEST_F(BulletinTest, BulletinPathsThatNameADataFileAreRefused) {
       {"NULL", ""},
       {"BULLETIN.ASC", ""},
       {"text/SALVO.SCR", ""},  // a file of the same name in another folder
+      {"text/maint.log", "the maintenance log SALVOMNT.LOG"},
       {"SALVO.1", ""},
   };
   for (const Case& c : cases) {
@@ -473,6 +477,19 @@ TEST_F(BulletinTest, BulletinPathsThatNameADataFileAreRefused) {
       EXPECT_EQ(why, "The bulletin path of SALVO.CFG line 8, " + c.path + ", is " + c.names +
                          ": give the bulletin a file of its own");
     }
+  }
+}
+
+// A bulletin of its own in the data folder (one name, none of the data
+// files' names) is told apart without a look at the data files: on a file
+// server each look is a round trip of every start-up.
+TEST_F(BulletinTest, ABulletinOfItsOwnInTheDataFolderNeedsNoLookAtTheDataFiles) {
+  for (const char* f : {"SALVO.NDX", "SALVO.SCR", "BULL.ASC"}) th::WriteFile(Path(f), "data");
+  for (const char* path : {"BULL.ASC", "BULL.ANS"}) {  // there, and not there yet
+    SCOPED_TRACE(path);
+    PathLooks looks;
+    EXPECT_EQ(BulletinPathRefusal(path, 7, "SALVO.CFG", &looks), "");
+    EXPECT_TRUE(looks.looks.empty()) << looks.looks.begin()->first;
   }
 }
 

@@ -1,6 +1,7 @@
 #ifndef _WIN32
 #include <sys/wait.h>
 #endif
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -277,6 +278,36 @@ TEST(RecordFitsEntry, SameGameOrAnother) {
   };
   for (const Case& c : cases) EXPECT_EQ(RecordFitsEntry(c.record, c.entry), c.fits) << c.what;
 }
+
+#ifndef _WIN32
+// A file system may give a removed file's inode number to the next file it
+// makes (ext4 hands out the lowest free one; a file server's disk does the
+// same): the index of a maintenance run made after another one can have
+// the number of the index a door read before both. It is another file all
+// the same, and the games may have been renumbered twice since.
+TEST_F(IndexFile, AnIndexGivenTheInodeNumberOfTheOneReadIsAnotherFile) {
+  th::WriteFile(Path(kIndexFile), IndexOf(2));
+  ReadIndex();
+  struct stat read;
+  ASSERT_EQ(stat(Path(kIndexFile).c_str(), &read), 0);
+  th::WriteFile(Path("SALVO.NDX.new"), IndexOf(2));
+  ASSERT_EQ(std::rename(Path("SALVO.NDX.new").c_str(), Path(kIndexFile).c_str()), 0);
+  bool given = false;
+  for (int k = 0; k < 5000 && !given; ++k) {
+    const std::string made = Path("made." + std::to_string(k));
+    th::WriteFile(made, IndexOf(2));
+    struct stat st;
+    ASSERT_EQ(stat(made.c_str(), &st), 0);
+    if (st.st_ino == read.st_ino && st.st_dev == read.st_dev) {
+      ASSERT_EQ(std::rename(made.c_str(), Path(kIndexFile).c_str()), 0);
+      given = true;
+    }
+  }
+  if (!given) GTEST_SKIP() << "this file system gave the number to none of 5000 new files";
+  EXPECT_FALSE(IndexStillAsRead());
+  EXPECT_TRUE(g_errors.empty());
+}
+#endif
 
 // The index a door's entries came from, against SALVO.NDX now: written in
 // place by other doors it stays the same file; a maintenance run renames a

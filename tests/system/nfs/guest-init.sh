@@ -60,7 +60,7 @@ while [ ! -e "$LAB/out/STOP" ]; do
     [ -e "$f" ] || continue
     name=$(basename "$f" .sh)
     mv "$f" "$LAB/out/run/$name.sh"
-    timeout 600 bash "$LAB/out/run/$name.sh" >"$LAB/out/res/$name.out" 2>&1 </dev/null
+    timeout 3600 bash "$LAB/out/run/$name.sh" >"$LAB/out/res/$name.out" 2>&1 </dev/null
     echo $? >"$LAB/out/res/$name.rc"
   done
   sleep 0.2

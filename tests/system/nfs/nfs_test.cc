@@ -9,20 +9,26 @@
 //   nfs_tests --append-scores N LINE   (in a data folder) appends N results
 //   nfs_tests --write-entry N TEXT     writes index entry N with Player2 TEXT
 //   nfs_tests --read-entry N           prints Player2 of index entry N
+//   nfs_tests --calls ROOT FILE PROG ARG...  runs PROG, writing to FILE the
+//                                      calls it made on the mount at ROOT
 // are the helpers the tests start on the machines.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -419,6 +425,280 @@ TEST_F(SharedFolder, ASaveInAFolderReplacedFromAnotherMachineEndsWithError77) {
   }
 }
 
+// ---- an index given the inode number of the one a door read -------------
+
+// Two maintenance runs on machine C while a caller on A (NFSv4.2) or B
+// (NFSv3) sits at the menu, the index he was shown read before both: the
+// first removes an idle game 1, so that ALICE's games against BOB, 2 and 3,
+// become 1 and 2; the second writes the index anew, and the server's disk
+// gives it the inode number of the index the door read (ext4 hands out the
+// lowest free one; files made meanwhile take the numbers below it). ALICE
+// then moves in game 2 as her list had it, her game of 3 guesses: the game
+// now at 2, her other one against BOB, of 5 guesses, fits that entry (the
+// same players, not behind it), and only the index tells the two apart.
+// The door says the games were renumbered; it never plays the other game.
+TEST_F(SharedFolder, AGameRenumberedTwiceUnderACallerIsNeverPlayedInPlaceOfHisChoice) {
+  th::Config cfg;
+  cfg.max_games = "10";
+  const GameRecord idle = games::Joined("ZED", "YAN", "11-02-25 09:30");
+  GameRecord three = games::Joined("ALICE", "BOB"), five = three;
+  three.GuessCount = 3;
+  five.GuessCount = 5;
+  int shown = 0;
+  for (const std::string* machine : {&a, &b}) {
+    SCOPED_TRACE(machine == &a ? "door on the NFSv4.2 machine" : "door on the NFSv3 machine");
+    for (auto& f : std::filesystem::directory_iterator(c)) std::filesystem::remove_all(f.path());
+    th::WriteConfig(c, cfg);
+    th::WriteDoor32(c + "/DOOR32.SYS", "ALICE");
+    th::WriteFile(c + "/SALVO.001", games::RecordBytes(idle));
+    th::WriteFile(c + "/SALVO.002", games::RecordBytes(three));
+    th::WriteFile(c + "/SALVO.003", games::RecordBytes(five));
+    th::WriteFile(c + "/SALVO.NDX", games::EntryBytes(games::EntryFor(idle, "PL1")) +
+                                        games::EntryBytes(games::EntryFor(three, "PL1")) +
+                                        games::EntryBytes(games::EntryFor(five, "PL1")));
+    struct stat read;
+    ASSERT_EQ(stat((c + "/SALVO.NDX").c_str(), &read), 0);
+    Screen door({th::SalvoBin(), "DOOR32.SYS"}, *machine);
+    door.Send(games::kLogOn);
+    ASSERT_TRUE(door.Sees(kMenu)) << door.Tail();
+    auto maintenance = [&] {
+      th::Result run = th::Run({th::SalvomntBin()}, c, "", {{"SALVO_TEST_NOW", th::kTestNow}});
+      ASSERT_EQ(run.status, 0) << run.out;
+    };
+    maintenance();
+    ASSERT_EQ(th::ReadFile(c + "/SALVO.002"), games::RecordBytes(five));
+    // Files made until one is given the old index's number, which is then
+    // free again for the next run's index.
+    bool given = false;
+    for (int tries = 0; tries < 3 && !given; ++tries) {
+      for (int k = 0; k < 5000; ++k) {
+        const std::string made = c + "/made." + std::to_string(tries) + "." + std::to_string(k);
+        th::WriteFile(made, "x");
+        struct stat st;
+        ASSERT_EQ(stat(made.c_str(), &st), 0);
+        if (st.st_ino == read.st_ino) {
+          std::remove(made.c_str());
+          break;
+        }
+      }
+      maintenance();
+      struct stat now;
+      ASSERT_EQ(stat((c + "/SALVO.NDX").c_str(), &now), 0);
+      given = now.st_ino == read.st_ino;
+    }
+    if (!given) {
+      std::cout << "[nfs] the server gave the old index's inode number to no new index: not shown\n";
+      continue;
+    }
+    ++shown;
+    const std::string game1 = th::ReadFile(c + "/SALVO.001"), game2 = th::ReadFile(c + "/SALVO.002");
+    const std::string index = th::ReadFile(c + "/SALVO.NDX");
+    door.Send("M\r2\r");
+    const int k = door.Expect({kRenumbered, kOption});
+    EXPECT_EQ(k, 0) << door.Tail();
+    if (k == 1) door.Send("\r");
+    door.Send("\r" + games::kBye);
+    EXPECT_EQ(door.Wait(), 0) << door.Tail();
+    EXPECT_EQ(th::ReadFile(c + "/SALVO.001"), game1);
+    EXPECT_EQ(th::ReadFile(c + "/SALVO.002"), game2);
+    EXPECT_EQ(th::ReadFile(c + "/SALVO.NDX"), index);
+  }
+  std::cout << "[nfs] a renumbering shown to a door through an index of the old inode number: on " << shown
+            << " of 2 machines\n";
+}
+
+// ---- the file server's calls of a visit's steps ----------------------------
+
+// The calls this machine's NFS client has made on the mount at `root`, by
+// operation, from /proc/self/mountstats (the kernel counts every call each
+// mount makes; a door started here adds its own).
+using Calls = std::map<std::string, long>;
+
+Calls CallsOf(const std::string& root) {
+  Calls calls;
+  std::ifstream in("/proc/self/mountstats");
+  std::string line;
+  bool mine = false, ops = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("device ", 0) == 0) {
+      mine = line.find(" mounted on " + root + " with ") != std::string::npos;
+      ops = false;
+    } else if (mine && line.find("per-op statistics") != std::string::npos) {
+      ops = true;
+    } else if (mine && ops) {
+      const size_t colon = line.find(':');
+      if (colon == std::string::npos) continue;
+      std::string op = line.substr(0, colon);
+      op.erase(0, op.find_first_not_of(" \t"));
+      calls[op] = std::atol(line.c_str() + colon + 1);
+    }
+  }
+  return calls;
+}
+
+Calls Minus(const Calls& after, const Calls& before) {
+  Calls d;
+  for (const auto& [op, n] : after) {
+    auto b = before.find(op);
+    const long diff = n - (b == before.end() ? 0 : b->second);
+    if (diff != 0) d[op] = diff;
+  }
+  return d;
+}
+
+// Runs `argv` in `dir` as th::Run does, with *calls the calls it made on
+// the mount at `root`: counted by the helper --calls, which is started in
+// `dir` already, so that the look-ups of the way there (the BBS's change of
+// folder) do not count.
+th::Result Counted(const std::string& root, const std::vector<std::string>& argv, const std::string& dir,
+                   const std::string& keys, Calls* calls) {
+  const char* tmp = getenv("TMPDIR");
+  const std::string file = std::string(tmp ? tmp : "/tmp") + "/" + std::to_string(getpid()) + ".calls";
+  std::vector<std::string> counted = {self, "--calls", root, file};
+  counted.insert(counted.end(), argv.begin(), argv.end());
+  th::Result r = th::Run(counted, dir, keys, {{"SALVO_TEST_NOW", th::kTestNow}});
+  calls->clear();
+  std::istringstream in(th::ReadFile(file));
+  std::string op;
+  long n = 0;
+  while (in >> op >> n) (*calls)[op] = n;
+  std::remove(file.c_str());
+  return r;
+}
+
+long Total(const Calls& c) {
+  long n = 0;
+  for (const auto& [op, k] : c) n += k;
+  return n;
+}
+
+std::string CallsText(const Calls& c) {
+  std::string s;
+  for (const auto& [op, n] : c) s += (s.empty() ? "" : " ") + op + "=" + std::to_string(n);
+  return s;
+}
+
+// What each step of a visit costs in calls to the file server, on each
+// machine mounted as the guide asks: a start-up (in a folder without
+// bulletins yet, and with them), a status search, the load of a game for
+// a turn, one shot (a hit, saved before it is shown), and a maintenance
+// run over ten games. Before each visit another machine has written the
+// games and the index, as on a board where several machines play; and the
+// server hands out no delegations (with one, a client may open, read and
+// lock a file no other machine writes without asking the server, as it
+// pleases): each step as it goes when every file is busy, the same every
+// time. The figures (the middle one of three tries: the first may find
+// this machine's client without the files in its caches, another may meet
+// a call of the client's own) go to SALVO_NFS_CALLS for scripts/bench.
+TEST_F(SharedFolder, FileServerCallsOfEachStepOfAVisit) {
+  Machines m = FromEnvironment();
+  const std::string kLeases = "/proc/sys/fs/leases-enable";
+  const std::string leases = th::ReadFile(kLeases);
+  th::WriteFile(kLeases, "0\n");
+  struct Restore {
+    std::string path, was;
+    ~Restore() {
+      if (!was.empty()) th::WriteFile(path, was);
+    }
+  } restore{kLeases, leases};
+  const char* tmp = getenv("TMPDIR");
+  // The drop file where a BBS keeps it, on the node's own disk.
+  const std::string node = std::string(tmp ? tmp : "/tmp") + "/calls." + std::to_string(getpid());
+  ASSERT_EQ(mkdir(node.c_str(), 0777), 0);
+  th::WriteDoor32(node + "/DOOR32.SYS", "ALICE");
+  th::Config cfg;
+  cfg.ascii_bulletin = kBulletins[0];
+  cfg.ansi_bulletin = kBulletins[1];
+  // The board's folder, with bulletins, and one whose bulletins have never
+  // been written yet.
+  const std::string kFresh = "/fresh";
+  th::WriteConfig(a, cfg);
+  ASSERT_EQ(mkdir((a + kFresh).c_str(), 0777), 0);
+  th::WriteConfig(a + kFresh, cfg);
+  for (const char* b : kBulletins) th::WriteFile(a + "/" + b, "The games\r\n");
+  const GameRecord alice = games::Joined("ALICE", "BOB", "03-06-26 10:15"), carol = games::Waiting("CAROL");
+  // The games as another machine's door left them.
+  auto lay = [&](const std::string& folder) {
+    th::WriteFile(folder + "/SALVO.001", games::RecordBytes(alice));
+    th::WriteFile(folder + "/SALVO.002", games::RecordBytes(carol));
+    th::WriteFile(folder + "/SALVO.NDX", games::EntryBytes(games::EntryFor(alice, "PL1")) +
+                                             games::EntryBytes(games::EntryFor(carol, "---")));
+  };
+  const std::string maint_folder = "maint";
+  auto lay_maint = [&](const std::string& other) {
+    std::filesystem::remove_all(other + "/" + maint_folder);
+    ASSERT_EQ(mkdir((other + "/" + maint_folder).c_str(), 0777), 0);
+    th::WriteConfig(other + "/" + maint_folder, cfg);
+    std::string index;
+    for (int n = 1; n <= 10; ++n) {
+      GameRecord g = games::Joined("P" + std::to_string(n), "Q" + std::to_string(n), "03-06-26 10:15");
+      if (n % 5 == 0) g.GameStatus = 4, g.GameOver = 1;
+      th::WriteFile(other + "/" + maint_folder + "/" + GameFileName(n), games::RecordBytes(g));
+      index += games::EntryBytes(games::EntryFor(g, n % 5 == 0 ? "DEL" : "PL1"));
+    }
+    th::WriteFile(other + "/" + maint_folder + "/SALVO.NDX", index);
+  };
+  const std::string kHit = "0a\r\r", kLeave = "\r";
+  struct Visit {
+    const char* name;
+    std::string keys, sub;
+  };
+  const Visit visits[] = {
+      {"start-up, no bulletins yet", games::kLogOn + games::kBye, kFresh},
+      {"start-up", games::kLogOn + games::kBye, ""},
+      {"status search", games::kLogOn + "Y\r\r" + games::kBye, ""},
+      {"turn", games::kLogOn + "M\r1\r" + kLeave + games::kBye, ""},
+      {"one shot", games::kLogOn + "M\r1\r" + kHit + kLeave + games::kBye, ""},
+      {"two shots", games::kLogOn + "M\r1\r" + kHit + "0b\r\r" + kLeave + games::kBye, ""},
+  };
+  struct Machine {
+    const char* what;
+    std::string root, folder, other;
+  };
+  const Machine machines[] = {{"NFSv4.2", m.a, a, c}, {"NFSv3", m.b, b, a}, {"NFSv4.1", m.c, c, a}};
+  std::ostringstream report;
+  for (const Machine& x : machines) {
+    SCOPED_TRACE(x.what);
+    std::map<std::string, std::vector<Calls>> tries;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      for (const Visit& v : visits) {
+        lay(x.other + v.sub);
+        Calls took;
+        th::Result r = Counted(x.root, {th::SalvoBin(), node + "/DOOR32.SYS"}, x.folder + v.sub, v.keys, &took);
+        ASSERT_EQ(r.status, 0) << v.name << "\n" << r.out << r.err;
+        ASSERT_EQ(r.out.find("Please notify SysOp"), std::string::npos) << v.name << "\n" << r.out;
+        tries[v.name].push_back(took);
+      }
+      lay_maint(x.other);
+      Calls took;
+      th::Result run = Counted(x.root, {th::SalvomntBin()}, x.folder + "/" + maint_folder, "", &took);
+      ASSERT_EQ(run.status, 0) << run.out << run.err;
+      tries["maint"].push_back(took);
+    }
+    std::filesystem::remove_all(x.other + "/" + maint_folder);
+    std::map<std::string, Calls> middle;
+    for (auto& [what, all] : tries) {
+      std::sort(all.begin(), all.end(), [](const Calls& p, const Calls& q) { return Total(p) < Total(q); });
+      middle[what] = all[all.size() / 2];
+    }
+    const std::vector<std::pair<std::string, Calls>> figures = {
+        {"start-up, no bulletins yet", middle["start-up, no bulletins yet"]},
+        {"start-up", middle["start-up"]},
+        {"status search", Minus(middle["status search"], middle["start-up"])},
+        {"a game loaded for a turn", Minus(middle["turn"], middle["start-up"])},
+        {"a shot", Minus(middle["two shots"], middle["one shot"])},
+        {"maintenance run, 10 games", middle["maint"]},
+    };
+    for (const auto& [what, calls] : figures) {
+      std::cout << "[nfs] " << x.what << ": " << what << ": " << Total(calls) << " calls (" << CallsText(calls)
+                << ")\n";
+      report << x.what << "\t" << what << "\t" << Total(calls) << "\t" << CallsText(calls) << "\n";
+    }
+  }
+  std::filesystem::remove_all(node);
+  if (const char* out = getenv("SALVO_NFS_CALLS")) th::WriteFile(out, report.str());
+}
+
 // ---- the helpers ---------------------------------------------------------
 
 ErrAction Fail(int err, int line) {
@@ -446,6 +726,20 @@ int Helper(int argc, char** argv) {
     ReadIndex();
     std::printf("%s\n", Index.Entry[std::atoi(argv[2])].Player2.c_str());
     return 0;
+  }
+  if (what == "--calls" && argc >= 5) {
+    const Calls before = CallsOf(argv[2]);
+    const pid_t child = fork();
+    if (child == 0) {
+      execv(argv[4], argv + 4);
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::string text;
+    for (const auto& [op, n] : Minus(CallsOf(argv[2]), before)) text += op + " " + std::to_string(n) + "\n";
+    th::WriteFile(argv[3], text);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   std::fprintf(stderr, "nfs_tests: unknown helper %s\n", what.c_str());
   return 2;
