@@ -5,7 +5,5 @@
 # iconv modules, no name services); scripts/release checks the link for it.
 if(CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT SALVO_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   target_link_options(salvo PRIVATE -static)
-  if(TARGET salvonet)
-    target_link_options(salvonet PRIVATE -static)
-  endif()
+  target_link_options(salvonet PRIVATE -static)
 endif()

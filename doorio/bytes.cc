@@ -60,8 +60,19 @@ constexpr unsigned char kESC = 0x1B;
 // longer is no answer.
 constexpr size_t kMaxReport = 16;
 
-// Parameter and intermediate bytes of a control sequence.
-bool InSequence(unsigned char b) { return b >= 0x20 && b <= 0x3F; }
+// What may stand in a control sequence: parameter and intermediate bytes
+// (0x20-0x3F), then a final byte (0x40-0x7E); and in a garbled answer,
+// any of them anywhere before its R.
+bool Printable(unsigned char b) { return b >= 0x20 && b <= 0x7E; }
+bool Final(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
+
+// Whether what is held after ESC [ has already gone past a final byte:
+// then it was no key's sequence but a garbled answer still to end.
+bool PastFinal(const std::string& held) {
+  for (size_t i = 2; i < held.size(); ++i)
+    if (Final(static_cast<unsigned char>(held[i]))) return true;
+  return false;
+}
 
 int Number(const std::string& s) {
   if (s.empty() || s.size() > 4) return 0;
@@ -93,7 +104,8 @@ void Hold(CursorReport& r, char ch, double now) {
 }  // namespace
 
 void FilterReport(CursorReport& r, const std::string& in, double now, std::string* out) {
-  for (char ch : in) {
+  for (size_t i = 0; i < in.size(); ++i) {
+    char ch = in[i];
     unsigned char b = static_cast<unsigned char>(ch);
     if (!r.armed) {
       out->push_back(ch);
@@ -109,19 +121,27 @@ void FilterReport(CursorReport& r, const std::string& in, double now, std::strin
         r.held.push_back(ch);
         continue;
       }
-    } else if (InSequence(b) && r.held.size() < kMaxReport) {
-      r.held.push_back(ch);
-      continue;
     } else if (b == 'R') {
-      // Whatever its parameters say, a sequence ending in R is the answer:
-      // a garbled one is swallowed too, and tells nothing.
+      // Whatever comes between ESC [ and R is the answer: a garbled one is
+      // swallowed too, and tells nothing.
       ReadPosition(r.held.substr(2), &r.row, &r.col);
       r.came = true;
       r.armed = false;
       r.held.clear();
       continue;
+    } else if (Printable(b) && r.held.size() < kMaxReport) {
+      bool keyEnds = Final(b) && !PastFinal(r.held) && i + 1 == in.size();
+      r.held.push_back(ch);
+      // A key's sequence (an arrow key, ESC [ A) ends its read, since a
+      // terminal sends each key in one write; what runs on past a final
+      // byte in the same read, or after it, is held until its R.
+      if (!keyEnds) continue;
+      *out += r.held;
+      r.held.clear();
+      continue;
     }
-    // No answer after all (an arrow key, a lone ESC): the caller typed it.
+    // No answer after all (a lone ESC, a key, something too long): the
+    // caller typed it.
     *out += r.held;
     r.held.clear();
     if (b == kESC) Hold(r, ch, now);

@@ -25,6 +25,13 @@ std::string Upper(std::string s) {
   return s;
 }
 
+// A folder without the separator it may end in ("C:\binkd\outb\"): the
+// outbound of another zone is named by adding to it. A root stays a root.
+std::string Folder(std::string s) {
+  while (s.size() > 1 && (s.back() == '/' || s.back() == '\\') && s[s.size() - 2] != ':') s.pop_back();
+  return s;
+}
+
 }  // namespace
 
 int ReadLeagueFile(const std::string& path, LeagueConfig* cfg, std::string* error) {
@@ -71,7 +78,7 @@ int ReadLeagueFile(const std::string& path, LeagueConfig* cfg, std::string* erro
       }
     } else if (key == "OUTBOUND" || key == "INBOUND") {
       if (value.empty()) return fail("a folder is needed");
-      (key == "OUTBOUND" ? cfg->Outbound : cfg->Inbound) = value;
+      (key == "OUTBOUND" ? cfg->Outbound : cfg->Inbound) = Folder(value);
     } else {
       return fail("unknown setting \"" + line.substr(0, gap) + "\"");
     }

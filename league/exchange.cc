@@ -67,6 +67,16 @@ std::string FlowBase(const LeagueConfig& cfg, const Address& a, std::vector<std:
   return dir + "/" + base;
 }
 
+// Whether a flow file's line lists a file in `folder`: the folder it names
+// is that one, however the path is spelt (another case of a Windows path,
+// the other separator, a link).
+bool ListsFileIn(const std::string& listed, const std::string& folder) {
+  const size_t cut = listed.find_last_of("/\\");
+  if (cut == std::string::npos) return false;
+  const std::string in = listed.substr(0, cut);
+  return in == folder || env::SameFile(in, folder);
+}
+
 // Takes the mailer's busy flag of a node. False when a live session or
 // another program holds it.
 bool TakeBusy(const std::string& bsy) {
@@ -87,8 +97,11 @@ bool TakeBusy(const std::string& bsy) {
     // A flag without a process number (a mailer's own) goes by its age alone.
     const bool owner_gone = pid > 0 && !env::ProcessAlive(pid);
     if (!owner_gone && env::AgeSeconds(bsy) < kStaleBusySecs) return false;
-    LogLine("removed a stale busy flag " + bsy);
-    env::Remove(bsy);
+    // A flag that its holder keeps open without sharing (a mailer on
+    // Windows) cannot go, and is no stale one.
+    const int removed = env::Remove(bsy);
+    if (removed == kOk) LogLine("removed a stale busy flag " + bsy);
+    else if (removed != kErrNotFound) return false;
   }
   return false;
 }
@@ -162,7 +175,9 @@ int ExportTo(const LeagueConfig& cfg, State& s, const Address& n, int* packets) 
     snprintf(number, sizeof number, "%012lld", static_cast<long long>(serial));
     const std::string path = mine + "/" + AddressStem(cfg.Self) + "-" + number + kPacketSuffix;
     rc = Checked([&] { return env::ReplaceFile(path, bytes); });
-    flow_lines.push_back("^" + path);
+    // The whole path as the system writes it: binkd for Windows opens
+    // "C:\..." names.
+    flow_lines.push_back("^" + env::AbsolutePath(path));
     ++*packets;
   }
   if (rc == kOk) {
@@ -178,7 +193,7 @@ int ExportTo(const LeagueConfig& cfg, State& s, const Address& n, int* packets) 
       std::string bare = line;
       if (!bare.empty() && bare.back() == '\r') bare.pop_back();
       if (!bare.empty() && (bare[0] == '^' || bare[0] == '#' || bare[0] == '~')) bare = bare.substr(1);
-      if (bare.compare(0, mine.size() + 1, mine + "/") == 0) continue;
+      if (ListsFileIn(bare, mine)) continue;
       if (!line.empty()) kept += line + "\n";
     }
     for (const std::string& l : flow_lines) kept += l + "\n";

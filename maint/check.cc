@@ -44,6 +44,9 @@ std::string Cell(int row, int col) {
 std::string NameOrNone(const std::string& name) { return name.empty() ? "**" : name; }
 
 std::string CannotRead(const std::string& file, int err) {
+  // A folder or FIFO under a data file's name: access is not what is wrong.
+  if (err == kErrAccess && env::FailedNotAFile() && env::FailedPath() == file)
+    return file + ": not a regular file (a FIFO, device or folder?) - remove it or put the right file there";
   return file + ": cannot be read: " + ErrorReason(err) + " (error " + std::to_string(err) + ")";
 }
 
@@ -281,6 +284,7 @@ bool CheckGamesAndIndex() {
     return false;
   }
   const bool have_index = rc == kOk;
+  const bool no_index = rc == kErrNotFound;  // not one that cannot be read
   if (rc != kErrNotFound) Health.InUse = true;
   if (rc != kOk && rc != kErrNotFound) Finding(CannotRead(kIndexFile, rc));
   std::string bytes;
@@ -363,7 +367,7 @@ bool CheckGamesAndIndex() {
   // The index against the files.
   const long count = static_cast<long>(size / kIndexEntryLength);
   Health.Entries = static_cast<int>(count);
-  if (!have_index && !games.empty())
+  if (no_index && !games.empty())
     Finding(std::string(kIndexFile) + ": missing, though there " + (games.size() == 1 ? "is 1 game file" : "are " + std::to_string(games.size()) + " game files") +
             " - the door lists no game until the next maintenance run writes it");
   if (have_index && size % kIndexEntryLength != 0)
@@ -494,6 +498,9 @@ void CheckBulletins() {
                    {&Maint.WebPage, 9, "the web page"}};
   for (const auto& b : bulletins) {
     const std::string& path = *b.path;
+    // A bulletin's folder it cannot write ends the maintenance run; the web
+    // page's is only reported there.
+    const bool page = b.line == 9;
     if (path == "NULL" || path.empty()) continue;  // line 9 may be left out
     const std::string refused = BulletinPathRefusal(path, b.line, Maint.ConfigName);
     if (!refused.empty()) {
@@ -509,7 +516,11 @@ void CheckBulletins() {
       const size_t slash = target.find_last_of("/\\");
       const std::string folder = slash == std::string::npos ? "." : target.substr(0, std::max<size_t>(slash, 1));
       if (!env::Exists(folder))
-        Finding(path + where + ": its folder " + folder + " does not exist - the maintenance stops with error 76 until it does");
+        Finding(path + where + ": its folder " + folder + " does not exist - " +
+                (page ? "the maintenance cannot write the page" : "the maintenance stops with error 76") + " until it does");
+      else if (!env::FolderWritable(folder))
+        Finding(path + where + ": its folder " + folder + " cannot be written (or reached) by this user - " +
+                (page ? "the maintenance cannot write the page" : "the maintenance stops with error 75") + " until it can");
       else if (Health.InUse)  // a board where nothing has happened yet has none
         Finding(path + where + ": missing - the next maintenance run, or a caller who quits with Q, writes it");
     }

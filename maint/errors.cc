@@ -12,6 +12,10 @@ namespace {
 // A number as the report writes it: a blank where a minus sign would stand.
 std::string Signed(int n) { return n < 0 ? std::to_string(n) : " " + std::to_string(n); }
 
+// Errors that a failed operation on a named file gives (and notes the name
+// of); a short configuration or a bad name may come with no file of its own.
+bool NamesAFile(int err) { return err != kErrPastEnd && err != kErrBadRecord && err != kErrBadName; }
+
 }  // namespace
 
 const char* Explanation(int err) {
@@ -50,6 +54,8 @@ ErrAction MaintErrorHandler(int err, int line) {
   // can put it right.
   if (err == kErrAccess && env::FailedNotAFile() && !env::FailedPath().empty())
     ShowAndLog(env::FailedPath() + " is not a regular file (a FIFO, device or folder?) - remove it or put the right file there");
+  else if (NamesAFile(err) && !env::FailedPath().empty())
+    ShowAndLog("File: " + env::FailedPath() + " (" + ErrorReason(err) + ")");
   ShortPause();
   FinishRun();
 }

@@ -1,8 +1,9 @@
 // The daily maintenance utility `salvomnt`: removes finished and idle games,
-// renumbers the rest without gaps, rewrites both bulletins and the index,
-// and logs what it did to SALVOMNT.LOG (replaced every run).
+// renumbers the rest without gaps, writes the index anew, rewrites both
+// bulletins, and logs what it did to SALVOMNT.LOG (replaced every run).
 //
 //   salvomnt [config]      config defaults to SALVO.CFG
+//   salvomnt --help        the usage line
 //
 // Exit status, so that the BBS event can tell how the run went:
 //   0  complete run, or no game to look after
@@ -12,6 +13,8 @@
 //   4  the log could not be created or written
 //   5  a bulletin path (or the web page's) names one of the data files:
 //      nothing was changed
+//   6  a usage error (an unknown option, a second argument): one line on
+//      standard error, no file touched
 //
 // While the run works it holds a shared lock on every game file it found
 // and an exclusive lock on SALVO.NDX, so a door that opens a game or saves
@@ -40,6 +43,7 @@ enum MaintExit : int {
   kExitLocked = 3,
   kExitNoLog = 4,
   kExitBadBulletin = 5,
+  kExitUsage = 6,
 };
 
 constexpr const char* kLogFile = "SALVOMNT.LOG";
@@ -128,8 +132,12 @@ void SearchGames();
 void SettleResults();
 void RemoveMarked();
 
-// ---- renumbering, bulletins and index (renumber.cc) ----
+// ---- renumbering, index and bulletins (renumber.cc) ----
 void CompactGames();
 void RenumberFiles();
-void BulletinStep();
+// Run before the bulletins, so that a bulletin that cannot be written never
+// leaves renumbered game files with the old index.
 void RebuildIndex();
+// Each bulletin's line is shown and logged once it is written, so that a
+// failed write is never logged as done.
+void BulletinStep();

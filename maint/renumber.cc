@@ -1,5 +1,5 @@
 // After the removal: the kept games take the numbers 1, 2, 3 ... in their
-// old order, the bulletins are rewritten and the index is written anew.
+// old order, the index is written anew and the bulletins are rewritten.
 #include <cmath>
 
 #include "maint/maint.h"
@@ -16,14 +16,28 @@ void Mark() {
   console::ShowProgress();
 }
 
-// Writes only the bulletin at `ascii` or `ansi` (the other is "NULL").
-void WriteOneBulletin(const std::string& ascii, const std::string& ansi) {
+// The marks of a file being written, shown with its line once it is.
+int PendingMarks = 0;
+void CountMark() { ++PendingMarks; }
+
+// The announcement, the marks and the log line of a file now written.
+void Written(const std::string& line) {
+  console::Print(line);
+  for (; PendingMarks > 0; --PendingMarks) Mark();
+  LogLine(line);
+}
+
+// Writes only the bulletin at `ascii` or `ansi` (the other is "NULL"); one
+// that cannot be written ends the run in the error handler.
+void WriteOneBulletin(const std::string& ascii, const std::string& ansi, const std::string& line) {
   std::vector<GameRow> rows;
   for (const FoundGame& g : Maint.KeptGames) rows.push_back({g.Player1, g.Player2, g.Next, g.Guesses});
   Bulletins.BBSName = Maint.BBSName;
   Bulletins.AsciiBulletin = ascii;
   Bulletins.AnsiBulletin = ansi;
-  WriteBulletins(rows, Mark);
+  PendingMarks = 0;
+  WriteBulletins(rows, CountMark);
+  Written(line);
 }
 
 }  // namespace
@@ -71,13 +85,14 @@ void WebPageStep() {
     games.push_back(w);
   }
   if (Maint.AnsiBulletin != "NULL") console::PrintLine("");  // ends that bulletin's line
-  console::Print("Updated the Web Page .");
-  LogLine("Updated the Web Page .");
   Bulletins.BBSName = Maint.BBSName;
   Bulletins.WebPage = Maint.WebPage;
-  const std::string trouble = WriteWebPage(games, Mark);
-  if (trouble.empty()) return;
-  console::PrintLine("");
+  PendingMarks = 0;
+  const std::string trouble = WriteWebPage(games, CountMark);
+  if (trouble.empty()) {
+    Written("Updated the Web Page .");
+    return;
+  }
   console::Bell();
   ShowAndLog(trouble);
   Maint.ExitStatus = kExitReported;
@@ -88,27 +103,20 @@ void WebPageStep() {
 void BulletinStep() {
   for (const std::string* path : {&Maint.AsciiBulletin, &Maint.AnsiBulletin, &Maint.WebPage})
     if (!path->empty() && *path != "NULL") env::RemoveStaleReplacements(*path, kStaleBulletinSeconds);
-  if (Maint.AsciiBulletin != "NULL") {
-    console::Print("Updated the ASCII Bulletin .");
-    LogLine("Updated the ASCII Bulletin .");
-    WriteOneBulletin(Maint.AsciiBulletin, "NULL");
-  }
+  if (Maint.AsciiBulletin != "NULL") WriteOneBulletin(Maint.AsciiBulletin, "NULL", "Updated the ASCII Bulletin .");
   console::PrintLine("");
-  if (Maint.AnsiBulletin != "NULL") {
-    console::Print("Updated the ANSI Bulletin ");
-    LogLine("Updated the ANSI Bulletin ");
-    WriteOneBulletin("NULL", Maint.AnsiBulletin);
-  }
+  if (Maint.AnsiBulletin != "NULL") WriteOneBulletin("NULL", Maint.AnsiBulletin, "Updated the ANSI Bulletin ");
   WebPageStep();
 }
+
+namespace {
 
 // The new index is written whole under a temporary name and renamed onto
 // SALVO.NDX, so a failed rebuild leaves the old index and never less. It is
 // locked before the rename and stays locked to the end of the run, like
 // the old one since the search, so no door allots a game number meanwhile.
-void RebuildIndex() {
-  console::PrintLine("");
-  console::Print("Creating new Index file .");
+// Its log line follows the rename: an index not written is not logged.
+void WriteIndex() {
   const std::string temp = std::string(kIndexFile) + ".new";
   env::File fresh;
   Maint.IndexTemp = temp;
@@ -120,7 +128,6 @@ void RebuildIndex() {
     if (rc == kErrLocked) LockedEnd();
     return;
   }
-  LogLine("Updated Index File");
   env::SeedRandomFromTime();
   // The whole index goes down in one write, a mark for each entry.
   std::string all;
@@ -143,4 +150,14 @@ void RebuildIndex() {
   if (Checked([&] { return env::PutInPlace(fresh, kIndexFile); }) != kOk) return;
   Maint.IndexTemp.clear();
   env::Close(Maint.IndexFile);  // the old index, now without a name
+  LogLine("Updated Index File");
+}
+
+}  // namespace
+
+// Its line follows the renaming's at once and is ended for the bulletins'.
+void RebuildIndex() {
+  console::Print("Creating new Index file .");
+  WriteIndex();
+  console::PrintLine("");
 }

@@ -38,6 +38,7 @@ std::string ErrorReason(int err) {
   switch (err) {
     case kErrNotFound: return "file not found";
     case kErrPathNotFound: return "path not found";
+    case kErrFileExists: return "file already exists";
     case kErrDiskFull: return "disk full";
     case kErrPastEnd: return "input past end of file";
     case kErrBadName: return "bad file name";

@@ -4,7 +4,6 @@
 // all written against the primitives of env_internal.h that env_posix.cc
 // and env_win.cc give.
 #include <errno.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <cctype>
@@ -100,10 +99,8 @@ bool detail::Inject() {
   LoadFaults();
   ++faults.count;
   faults.cut = faults.short_nth > 0 && faults.count == faults.short_nth ? Faults::Cut::Next : Faults::Cut::None;
-#ifdef SIGKILL
   // A crash at a chosen file operation, as a power cut would have it.
-  if (faults.kill_nth > 0 && faults.count == faults.kill_nth) raise(SIGKILL);
-#endif
+  if (faults.kill_nth > 0 && faults.count == faults.kill_nth) KillSelf();
   if (faults.nth > 0 && faults.count == faults.nth) {
     errno = faults.err;
     return true;

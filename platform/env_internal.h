@@ -119,6 +119,11 @@ bool IsSeparator(char c);
 // where a name from the configuration may be in the ANSI code page.
 std::string ListedName(const std::string& name);
 
+// Ends this process at once, as a power cut would: nothing flushed, no exit
+// handler run (the test build's SALVO_KILL_NTH). POSIX: SIGKILL; Windows,
+// which has no signals: exit code 128 + 9, as a shell reports SIGKILL.
+[[noreturn]] void KillSelf();
+
 // Local time of day from the system clock.
 LocalTime SystemNow();
 // The time of day in seconds since 1970.

@@ -5,6 +5,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -327,6 +328,13 @@ int detail::Resolve(const std::string& path, std::string* target, Info* info, st
 }
 
 bool FolderWritable(const std::string& path) { return access(path.c_str(), W_OK | X_OK) == 0; }
+
+// ---- a crash (test build) ----
+
+void detail::KillSelf() {
+  raise(SIGKILL);
+  _exit(128 + SIGKILL);  // (SIGKILL cannot be caught: not reached)
+}
 
 // ---- clock ----
 

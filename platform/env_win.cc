@@ -427,6 +427,13 @@ bool FolderWritable(const std::string& path) {
   return true;
 }
 
+// ---- a crash (test build) ----
+
+void detail::KillSelf() {
+  TerminateProcess(GetCurrentProcess(), 128 + 9);
+  ExitProcess(128 + 9);  // (TerminateProcess on itself does not return)
+}
+
 // ---- clock ----
 
 LocalTime detail::SystemNow() {

@@ -162,6 +162,21 @@ TEST(CursorReport, TheAnswerIsTakenOutAndTheKeysPass) {
       {"garbled: too many digits", {"\x1b[99999;2R"}, "", true, 0, 0},
       {"too long for an answer", {"\x1b[" + std::string(20, '1') + "R"}, "\x1b[" + std::string(20, '1') + "R",
        false, 0, 0},
+      // A garbled answer is swallowed up to its R, whatever it holds, as
+      // long as it comes on: what ends a key's sequence is no end here.
+      {"garbled: letters", {"\x1b[xyzR"}, "", true, 0, 0},
+      {"garbled: a letter among numbers", {"\x1b[1;2xR", "k"}, "k", true, 0, 0},
+      {"garbled: letters in pieces", {"\x1b[xy", "z", "Rk"}, "k", true, 0, 0},
+      {"garbled: blanks and signs", {"\x1b[1 A!~;R"}, "", true, 0, 0},
+      // A key's sequence that ends its read is the caller's, and what he
+      // types after it is his.
+      {"an arrow key, then R typed", {"\x1b[A", "R"}, "\x1b[AR", false, 0, 0},
+      {"keys typed fast after an arrow key", {"\x1b[Dab\r"}, "\x1b[Dab\r", false, 0, 0},
+      {"a function key, then its answer", {"\x1b[15~", "\x1b[2;3R"}, "\x1b[15~", true, 2, 3},
+      {"an arrow key and ESC in one read", {"\x1b[B\x1b[1;2R"}, "\x1b[B", true, 1, 2},
+      {"garbled letters broken by a key", {"\x1b[xy\x7fz", "R"}, "\x1b[xy\x7fzR", false, 0, 0},
+      {"garbled letters too long", {"\x1b[" + std::string(20, 'x') + "R"}, "\x1b[" + std::string(20, 'x') + "R",
+       false, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -375,9 +375,11 @@ const Terminal kTerminals[] = {
     {"an answer in pieces among keys typed ahead", true, {{0, "a\x1b["}, {0.1, "3;"}, {0.1, "2Rb"}}, "ab", {},
      kUtf8Name},
     {"a garbled answer", true, {{0, "\x1b[3;R"}}, "", {}, kCp437Name},
+    {"an answer garbled with letters", true, {{0, "\x1b[xyzR"}}, "", {}, kCp437Name},
     {"no answer", true, {}, "", {}, kCp437Name, false},
     // Long after the door has stopped waiting, while it waits for one key.
     {"a late answer in pieces", true, {}, "", {{0, "\x1b[3"}, {0.2, ";2R"}}, kCp437Name, false},
+    {"a late answer garbled in pieces", true, {}, "", {{0, "\x1b[xy"}, {0.2, "zR"}}, kCp437Name, false},
     {"no ANSI: ASCII and no question", false, {}, "", {}, "Cafe"},
 };
 

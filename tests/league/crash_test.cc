@@ -2,7 +2,9 @@
 // operation of a run, failing at every one, and started several times at
 // once; each time the next run ends where an undisturbed one would have.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+
+#include <filesystem>
+#include <memory>
 
 #include "tests/league/league_fixture.h"
 
@@ -28,10 +30,11 @@ class LeagueProgram : public lt::LeagueTest {
     Carry();
     WriteLeagueFile(hub_);
     snapshot_ = root_ / "snapshot";
-    ASSERT_EQ(system(("cp -a " + hub_.Dir + " " + snapshot_).c_str()), 0);
+    std::filesystem::copy(hub_.Dir, snapshot_, std::filesystem::copy_options::recursive);
   }
   void Restore() {
-    ASSERT_EQ(system(("rm -rf " + hub_.Dir + " && cp -a " + snapshot_ + " " + hub_.Dir).c_str()), 0);
+    std::filesystem::remove_all(hub_.Dir);
+    std::filesystem::copy(snapshot_, hub_.Dir, std::filesystem::copy_options::recursive);
   }
 
   // What a run's outcome is: the league files that hold games, and the
@@ -110,21 +113,12 @@ TEST_F(LeagueProgram, SeveralRunsAtOnceEndAsOne) {
   ASSERT_EQ(first.status, 0) << first.err;
   const std::string want = Outcome();
   Restore();
-  std::vector<pid_t> pids;
+  std::vector<std::unique_ptr<th::Child>> runs;
   for (int i = 0; i < 4; ++i) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(hub_.Data().c_str()) != 0 || !freopen("/dev/null", "w", stdout)) _exit(9);
-      execl(SALVONET_BIN, "salvonet", i % 2 ? "import" : "run", static_cast<char*>(nullptr));
-      _exit(9);
-    }
-    pids.push_back(pid);
+    runs.push_back(std::make_unique<th::Child>(std::vector<std::string>{SALVONET_BIN, i % 2 ? "import" : "run"},
+                                               hub_.Data()));
   }
-  for (pid_t pid : pids) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  for (auto& run : runs) EXPECT_EQ(run->Wait(), 0) << run->output();
   EXPECT_EQ(Salvonet(hub_, "export").status, 0);
   EXPECT_EQ(Outcome(), want);
 }

@@ -60,6 +60,43 @@ TEST_F(LeagueThroughTheDoor, AnnBeginsOnHerBoardBobJoinsAndWinsFromHis) {
 
 namespace {
 
+// The exchange runs while a door holds a league game for a turn (on
+// Windows its turn lock stays open the whole turn, and the league's files
+// are replaced under a reader's feet): it brings the game's news and
+// finishes, and the caller's turn is saved after it.
+TEST_F(LeagueThroughTheDoor, AnExchangeWhileADoorHoldsTheGameForATurnLosesNothing) {
+  Visit(a_, "ANN", "B\rO\r" + games::kFleetKeys + "\rG\r");
+  Settle();
+  Visit(b_, "BOB", "J\r\r" + games::kFleetKeys + "\r\rG\r");
+  Settle();
+  std::vector<league::ListEntry> list;
+  At(a_, [&] { return league::ReadList(&list); });
+  ASSERT_EQ(list.size(), 1u);
+  const league::GameId id = list[0].Id;
+
+  th::WriteDoor32(a_.Data() + "/DOOR32.SYS", "ANN");
+  th::Child door({th::SalvoBin(), "DOOR32.SYS"}, a_.Data(), {{"SALVO_TEST_NOW", th::kTestNow}});
+  door.Write("\r\rM\r101\r9j\r");
+  ASSERT_TRUE(door.WaitFor("Missed that one, ANN!")) << door.output();
+  // BOB's word reaches ANN's board, and its files are written again, while
+  // her door holds the game.
+  EXPECT_EQ(Act(b_, id, {lt::Message(1, "Hurry up, Ann")}), 1u);
+  Settle();
+  door.Write("\rQ\r");
+  door.CloseInput();
+  EXPECT_EQ(door.Wait(), 0) << door.output();
+  Settle();
+  ExpectAgreement();
+  for (lt::Node* n : {&hub_, &a_, &b_}) {
+    const GameRecord r = RecordOn(*n, id);
+    EXPECT_EQ(r.GuessCount, 1) << n->Name;
+    EXPECT_EQ(r.Shots1[10][10], 6) << n->Name;  // her miss at 9j
+    EXPECT_EQ(r.MessageFor1, "Hurry up, Ann") << n->Name;
+    EXPECT_EQ(r.GameStatus, 2) << n->Name;
+  }
+  EXPECT_TRUE(lt::g_errors.empty());
+}
+
 TEST_F(LeagueThroughTheDoor, OfTwoCallersJoiningAtOnceTheLaterIsToldAtHisNextVisit) {
   Visit(a_, "ANN", "B\rO\r" + games::kFleetKeys + "\rG\r");
   Settle();

@@ -135,7 +135,7 @@ class LeagueTest : public ::testing::Test {
           if (line.empty() || line[0] != '^') continue;
           std::string path = line.substr(1);
           std::string bytes = th::ReadFile(path);
-          std::string base = path.substr(path.rfind('/') + 1);
+          std::string base = path.substr(path.find_last_of("/\\") + 1);
           Fate f = fate ? fate(from->Name, to->Name, counter_++) : Fate::Deliver;
           std::string dest = to->Cfg.Inbound + "/" + base;
           switch (f) {

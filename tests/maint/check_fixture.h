@@ -59,8 +59,16 @@ struct DataFolder {
   }
 };
 
-inline th::Result RunCheck(const th::TempDir& dir) {
-  return th::Run({th::SalvomntBin(), "--check"}, dir.path(), "", {{"SALVO_TEST_NOW", th::kTestNow}});
+// `as_nobody`: as a user whom file modes keep out (maint_fixture::AsNobody).
+inline th::Result RunCheck(const th::TempDir& dir, bool as_nobody = false) {
+  std::vector<std::string> argv{th::SalvomntBin(), "--check"};
+#ifndef _WIN32
+  if (as_nobody) argv = maint_fixture::AsNobody(argv);
+#else
+  (void)as_nobody;  // Windows keeps no one out by these modes: no such rows there
+#endif
+  if (argv.empty()) return {"", "setpriv (util-linux) is needed to run as nobody", -1};
+  return th::Run(argv, dir.path(), "", {{"SALVO_TEST_NOW", th::kTestNow}});
 }
 
 }  // namespace check_fixture

@@ -2,6 +2,10 @@
 // alone; each damage gives its one line (and the summary counts it); a
 // game a door has open is read as it is; an index another program holds
 // is waited for and then reported.
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -26,7 +30,16 @@ struct Damage {
   std::function<void(DataFolder&)> board;                      // before it is written
   std::function<void(const th::TempDir&)> files = nullptr;  // after
   std::string line;
+  bool as_nobody = false;  // run by a user whom file modes keep out
 };
+
+#ifndef _WIN32
+// `name` made a folder or a FIFO instead of its file.
+void NoFile(const th::TempDir& d, const char* name, bool fifo) {
+  std::filesystem::remove(d / name);
+  ASSERT_EQ(fifo ? mkfifo((d / name).c_str(), 0644) : mkdir((d / name).c_str(), 0755), 0) << name;
+}
+#endif
 
 const Damage kDamages[] = {
     // The game files.
@@ -123,6 +136,15 @@ const Damage kDamages[] = {
     {"no index", nullptr, [](const th::TempDir& d) { std::filesystem::remove(d / "SALVO.NDX"); },
      "SALVO.NDX: missing, though there are 4 game files - the door lists no game until the next maintenance run "
      "writes it"},
+#ifndef _WIN32
+    // (File modes and FIFOs: POSIX.)
+    {"an index this user may not read", nullptr, [](const th::TempDir& d) { chmod((d / "SALVO.NDX").c_str(), 0); },
+     "SALVO.NDX: cannot be read: access denied (error 75)", true},
+    {"a FIFO under the index's name", nullptr, [](const th::TempDir& d) { NoFile(d, "SALVO.NDX", true); },
+     "SALVO.NDX: not a regular file (a FIFO, device or folder?) - remove it or put the right file there"},
+    {"a folder under a game file's name", nullptr, [](const th::TempDir& d) { NoFile(d, "SALVO.004", false); },
+     "SALVO.004: not a regular file (a FIFO, device or folder?) - remove it or put the right file there"},
+#endif
     {"Next against the game's state", [](DataFolder& b) { b.games[2].GameStatus = 1; }, nullptr,
      "SALVO.NDX entry 2 disagrees with SALVO.002: next \"PL2\" where the game's state calls for \"PL1\" - the next "
      "maintenance run writes it from the game"},
@@ -142,6 +164,10 @@ const Damage kDamages[] = {
      "SALVO.SCR line 1: a result without the \"-----\" line after it"},
     {"a line ended by LF alone", [](DataFolder& b) { b.scores.erase(b.scores.find("\r\n"), 1); }, nullptr,
      "SALVO.SCR line 1: ends in LF alone, not CR LF"},
+#ifndef _WIN32
+    {"a folder under the score file's name", nullptr, [](const th::TempDir& d) { NoFile(d, "SALVO.SCR", false); },
+     "SALVO.SCR: not a regular file (a FIFO, device or folder?) - remove it or put the right file there"},
+#endif
     // Bulletins and leftovers.
     {"a bulletin missing", nullptr, [](const th::TempDir& d) { std::filesystem::remove(d / "BULL.ANS"); },
      "BULL.ANS (the ANSI bulletin of SALVO.CFG line 8): missing - the next maintenance run, or a caller who quits "
@@ -152,6 +178,24 @@ const Damage kDamages[] = {
     {"a bulletin's folder missing", [](DataFolder& b) { b.cfg.ascii_bulletin = "NEWS/BULL.ASC"; }, nullptr,
      "NEWS/BULL.ASC (the ASCII bulletin of SALVO.CFG line 7): its folder NEWS does not exist - the maintenance "
      "stops with error 76 until it does"},
+    {"a web page's folder missing", [](DataFolder& b) { b.cfg.web_page = "NEWS/BULL.HTM"; }, nullptr,
+     "NEWS/BULL.HTM (the web page of SALVO.CFG line 9): its folder NEWS does not exist - the maintenance cannot "
+     "write the page until it does"},
+#ifndef _WIN32
+    {"a bulletin's folder this user may not write", [](DataFolder& b) { b.cfg.ascii_bulletin = "NEWS/BULL.ASC"; },
+     [](const th::TempDir& d) { std::filesystem::create_directory(d / "NEWS"); },
+     "NEWS/BULL.ASC (the ASCII bulletin of SALVO.CFG line 7): its folder NEWS cannot be written (or reached) by "
+     "this user - the maintenance stops with error 75 until it can",
+     true},
+    {"a web page's folder this user may not reach", [](DataFolder& b) { b.cfg.web_page = "NEWS/BULL.HTM"; },
+     [](const th::TempDir& d) {
+       std::filesystem::create_directory(d / "NEWS");
+       chmod((d / "NEWS").c_str(), 0700);
+     },
+     "NEWS/BULL.HTM (the web page of SALVO.CFG line 9): its folder NEWS cannot be written (or reached) by this "
+     "user - the maintenance cannot write the page until it can",
+     true},
+#endif
     {"a bulletin on a data file", [](DataFolder& b) { b.cfg.ansi_bulletin = "SALVO.SCR"; }, nullptr,
      "The bulletin path of SALVO.CFG line 8, SALVO.SCR, is the score file SALVO.SCR: give the bulletin a file of "
      "its own - the door and the maintenance refuse to start until it has"},
@@ -186,7 +230,10 @@ TEST(Check, EachDamageGivesItsLine) {
     if (d.board) d.board(b);
     b.Write(dir);
     if (d.files) d.files(dir);
-    th::Result r = RunCheck(dir);
+#ifndef _WIN32
+    if (d.as_nobody) chmod(dir.path().c_str(), 0755);  // read by all, written by its owner
+#endif
+    th::Result r = RunCheck(dir, d.as_nobody);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     const std::vector<std::string> lines = th::Lines(r.out);
     ASSERT_EQ(lines.size(), 2u) << r.out;

@@ -39,12 +39,6 @@ std::map<std::string, std::string> Snapshot(const std::string& dir) {
   return files;
 }
 
-std::string Which(const std::string& prog) {
-  for (const char* d : {"/usr/bin/", "/bin/", "/usr/sbin/", "/sbin/"})
-    if (access((std::string(d) + prog).c_str(), X_OK) == 0) return d + prog;
-  return "";
-}
-
 TEST(CheckWritesNothing, AFolderItMayNotWriteStaysAsItWas) {
   th::TempDir dir;
   check_fixture::DataFolder b;
@@ -57,14 +51,8 @@ TEST(CheckWritesNothing, AFolderItMayNotWriteStaysAsItWas) {
   th::WriteFile(dir / "SALVO.NDX.new", "");
   chmod(dir.path().c_str(), 0555);
 
-  std::vector<std::string> argv;
-  if (geteuid() == 0) {
-    // Root writes anywhere: the check runs as nobody, whom the modes keep out.
-    const std::string setpriv = Which("setpriv");
-    ASSERT_NE(setpriv, "") << "setpriv (util-linux) is needed to run as nobody";
-    argv = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
-  }
-  argv.insert(argv.end(), {th::SalvomntBin(), "--check"});
+  const std::vector<std::string> argv = maint_fixture::AsNobody({th::SalvomntBin(), "--check"});
+  ASSERT_FALSE(argv.empty()) << "setpriv (util-linux) is needed to run as nobody";
   const auto before = Snapshot(dir.path());
   th::Result r = th::Run(argv, dir.path(), "", {{"SALVO_TEST_NOW", th::kTestNow}});
   EXPECT_EQ(Snapshot(dir.path()), before);

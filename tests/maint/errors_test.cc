@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "tests/maint/maint_fixture.h"
+#include "tests/support/games.h"
 
 namespace {
 
@@ -19,23 +21,26 @@ using maint_fixture::kInvoked;
 using maint_fixture::MakeGame;
 using maint_fixture::PutGame;
 
-// The three report lines, the completion line and the exit status 1; the
-// line number is the source line of the failing call.
+// The three report lines, the line naming the file when there is one
+// (`named`), the completion line and the exit status 1; the line number is
+// the source line of the failing call.
 void ExpectReport(const th::Result& r, const std::string& dir_log, int err, const std::string& explanation,
-                  const std::vector<std::string>& log_before) {
+                  const std::vector<std::string>& log_before, const std::string& named = "") {
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   const std::string oops = "Oops!  Error  " + std::to_string(err) + " Occurred in line  ";
   std::smatch m;
   std::regex tail("\nOops!  Error  " + std::to_string(err) +
                   " Occurred in line  ([0-9]+)\nPlease Fix! Linux message: \\(if any\\)\n" +
-                  std::regex_replace(explanation, std::regex(R"([.()?])"), R"(\$&)") + "\n\n" + kCompleted +
-                  "\n$");
+                  std::regex_replace(explanation + "\n" + (named.empty() ? "" : named + "\n"), std::regex(R"([.()?/])"),
+                                     R"(\$&)") +
+                  "\n" + kCompleted + "\n$");
   ASSERT_TRUE(std::regex_search(r.out, m, tail)) << r.out;
   int line = std::stoi(m[1]);
   EXPECT_GT(line, 0);
   std::vector<std::string> log = log_before;
   log.push_back(oops + std::to_string(line));
   log.push_back(explanation);
+  if (!named.empty()) log.push_back(named);
   log.push_back(kCompleted);
   EXPECT_EQ(dir_log, maint_fixture::LogText(log));
 }
@@ -55,6 +60,36 @@ TEST(MaintErrors, MissingConfiguration) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, std::string("\n") + c.line + "\n");
     EXPECT_EQ(maint_fixture::LogOf(dir), maint_fixture::LogText({kInvoked, c.line}));
+    EXPECT_EQ(th::ReadFile(dir / "SALVO.001"), g1);
+  }
+}
+
+// A mistyped option or a word too many is a usage error: one line on
+// standard error, and no file touched (the last run's log stays).
+TEST(MaintErrors, UsageErrorsTouchNoFile) {
+  const std::string usage = "usage: salvomnt [CONFIG]  or  salvomnt --check [CONFIG]\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string why;  // "" = --help: the usage line on standard output
+  } cases[] = {
+      {{"--chek"}, "unknown option --chek (a configuration whose name starts with - goes as ./--chek)"},
+      {{"-c", "OTHER.CFG"}, "unknown option -c (a configuration whose name starts with - goes as ./-c)"},
+      {{"--check", "--all"}, "unknown option --all (a configuration whose name starts with - goes as ./--all)"},
+      {{"--check", "SALVO.CFG", "extra"}, "one configuration file at most, not also extra"},
+      {{"SALVO.CFG", "extra"}, "one configuration file at most, not also extra"},
+      {{"--help"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    th::TempDir dir;
+    th::WriteConfig(dir.path(), maint_fixture::Cfg("3"));
+    const std::string g1 = PutGame(dir, 1, MakeGame("ALICE", "BOB", 4, 9, DaysAgo(90)));
+    th::WriteFile(dir / "SALVOMNT.LOG", "the last run's log\r\n");
+    th::Result r = maint_fixture::RunMaint(dir, c.args);
+    EXPECT_EQ(r.status, c.why.empty() ? 0 : 6);
+    EXPECT_EQ(r.out, c.why.empty() ? usage : "");
+    EXPECT_EQ(r.err, c.why.empty() ? "" : "salvomnt: " + c.why + "\n" + usage);
+    EXPECT_EQ(maint_fixture::LogOf(dir), "the last run's log\r\n");
     EXPECT_EQ(th::ReadFile(dir / "SALVO.001"), g1);
   }
 }
@@ -107,7 +142,7 @@ TEST(MaintErrors, DataFolderReplacedOnTheFileServer) {
   EXPECT_EQ(maint_fixture::LogOf(dir), maint_fixture::LogText({kInvoked, line}));
   th::Result later = run(4);  // reading it
   ExpectReport(later, maint_fixture::LogOf(dir), 77, "Your data folder was replaced on the file server: remount it!",
-               {kInvoked});
+               {kInvoked}, "File: SALVO.CFG (" + meaning + ")");
 }
 
 // Games 1 to 3, game 2 finished.
@@ -116,20 +151,65 @@ std::vector<std::string> ThreeGames(const th::TempDir& dir) {
           PutGame(dir, 3, InPlay("ERIN", "FRANK"))};
 }
 
-// What is done stays done; the index keeps the old numbering.
-TEST(MaintErrors, BulletinInAMissingFolder) {
-  th::TempDir dir;
-  th::WriteConfig(dir.path(), maint_fixture::Cfg("3", "nofolder/BULL.ASC", "BULL.ANS"));
-  std::vector<std::string> g = ThreeGames(dir);
-  th::WriteFile(dir / "SALVO.NDX", "old index");
+// What is done stays done, and the index follows the game files the run
+// leaves (written before the bulletins): a bulletin that cannot be written
+// is logged as written only once it is.
+TEST(MaintErrors, BulletinThatCannotBeWritten) {
+  struct Case {
+    const char* what;
+    const char* ascii;
+    int err;
+    const char* named;
+    bool as_nobody;  // by a user whom the folder's modes keep out
+    const char* finding;
+  } cases[] = {
+      {"its folder missing", "nofolder/BULL.ASC", 76, "File: nofolder/BULL.ASC (path not found)", false,
+       "its folder nofolder does not exist - the maintenance stops with error 76 until it does"},
+      {"its folder not writable", "ro/BULL.ASC", 75, "File: ro/BULL.ASC (access denied)", true,
+       "its folder ro cannot be written (or reached) by this user - the maintenance stops with error 75 until it "
+       "can"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    th::TempDir dir;
+    th::WriteConfig(dir.path(), maint_fixture::Cfg("3", c.ascii, "BULL.ANS"));
+    // Games the check finds sound, the second one over.
+    const std::vector<std::string> g = {PutGame(dir, 1, games::Joined("ALICE", "BOB")),
+                                        PutGame(dir, 2, MakeGame("CAROL", "DAVE", 4, 30, DaysAgo(2))),
+                                        PutGame(dir, 3, games::Joined("ERIN", "FRANK"))};
+    th::WriteFile(dir / "SALVO.NDX", "old index");
+    std::vector<std::string> run = {th::SalvomntBin()}, check = {th::SalvomntBin(), "--check"};
+    if (c.as_nobody) {
+      std::filesystem::create_directory(dir / "ro");
+      for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        if (e.path().filename() == "ro") continue;
+        ASSERT_EQ(chown(e.path().c_str(), maint_fixture::kNobody, maint_fixture::kNobody), 0);
+      }
+      ASSERT_EQ(chown(dir.path().c_str(), maint_fixture::kNobody, maint_fixture::kNobody), 0);
+      run = maint_fixture::AsNobody(run);
+      check = maint_fixture::AsNobody(check);
+      ASSERT_FALSE(run.empty()) << "setpriv (util-linux) is needed to run as nobody";
+    }
 
-  th::Result r = maint_fixture::RunMaint(dir);
-  ExpectReport(r, maint_fixture::LogOf(dir), 76, "No explaination in error routine",
-               {kInvoked, "SALVO.002 toggled for deletion: GAME OVER", "Updated the ASCII Bulletin ."});
-  EXPECT_EQ(th::ReadFile(dir / "SALVO.002"), g[2]);
-  EXPECT_FALSE(th::FileExists(dir / "SALVO.003"));
-  EXPECT_EQ(th::ReadFile(dir / "SALVO.NDX"), "old index");
-  EXPECT_FALSE(th::FileExists(dir / "BULL.ANS"));
+    th::Result r = th::Run(run, dir.path(), "", {{"SALVO_TEST_NOW", th::kTestNow}});
+    ExpectReport(r, maint_fixture::LogOf(dir), c.err, "No explaination in error routine",
+                 {kInvoked, "SALVO.002 toggled for deletion: GAME OVER", "Updated Index File"}, c.named);
+    EXPECT_EQ(r.out.find("Updated the ASCII Bulletin"), std::string::npos) << r.out;
+    EXPECT_EQ(th::ReadFile(dir / "SALVO.002"), g[2]);
+    EXPECT_FALSE(th::FileExists(dir / "SALVO.003"));
+    EXPECT_FALSE(th::FileExists(dir / "BULL.ANS"));
+    // The index lists the two games under their new numbers: the check
+    // finds nothing else wrong.
+    th::Result health = th::Run(check, dir.path(), "");
+    EXPECT_EQ(th::Lines(health.out),
+              (std::vector<std::string>{
+                  std::string(c.ascii) + " (the ASCII bulletin of SALVO.CFG line 7): " + c.finding,
+                  "BULL.ANS (the ANSI bulletin of SALVO.CFG line 8): missing - the next maintenance run, or a caller "
+                  "who quits with Q, writes it",
+                  "Checked 2 games, 2 index entries, 0 results, 0 bulletins: 2 findings - salvomnt(8) says what each "
+                  "means and what to do"}))
+        << health.err;
+  }
 }
 
 TEST(MaintErrors, FullDiskForABulletin) {
@@ -140,10 +220,12 @@ TEST(MaintErrors, FullDiskForABulletin) {
 
   th::Result r = maint_fixture::RunMaint(dir);
   ExpectReport(r, maint_fixture::LogOf(dir), 61, "Your Disk is Full!",
-               {kInvoked, "SALVO.002 toggled for deletion: GAME OVER", "Updated the ASCII Bulletin .",
-                "Updated the ANSI Bulletin "});
-  EXPECT_NE(r.out.find("Updated the ANSI Bulletin ..\nOops!"), std::string::npos) << r.out;
-  EXPECT_EQ(th::ReadFile(dir / "SALVO.NDX"), "old index");
+               {kInvoked, "SALVO.002 toggled for deletion: GAME OVER", "Updated Index File",
+                "Updated the ASCII Bulletin ."},
+               "File: /dev/full (disk full)");
+  EXPECT_NE(r.out.find("Updated the ASCII Bulletin ...\n\nOops!"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Updated the ANSI Bulletin"), std::string::npos) << r.out;
+  EXPECT_EQ(th::FileSize(dir / "SALVO.NDX"), 2 * 59);
   EXPECT_EQ(maint_fixture::BulletinRows(th::ReadFile(dir / "BULL.ASC")).size(), 2u);
 }
 
@@ -157,7 +239,8 @@ TEST(MaintErrors, RenameOntoATakenName) {
   ASSERT_EQ(symlink("nowhere", (dir / "SALVO.002").c_str()), 0);
 
   th::Result r = maint_fixture::RunMaint(dir);
-  ExpectReport(r, maint_fixture::LogOf(dir), 58, "No explaination in error routine", {kInvoked});
+  ExpectReport(r, maint_fixture::LogOf(dir), 58, "No explaination in error routine", {kInvoked},
+               "File: SALVO.002 (file already exists)");
   EXPECT_EQ(th::ReadFile(dir / "SALVO.003"), g3);
   char target[64] = {};
   EXPECT_GT(readlink((dir / "SALVO.002").c_str(), target, sizeof target - 1), 0);

@@ -212,7 +212,7 @@ TEST(MaintErrors, SpecialFilesAreReportedByName) {
       {"SALVO.NDX", "fifo", {kInvoked}},
       {"SALVO.003", "/dev/zero", {kInvoked}},
       {"SALVO.SCR", "fifo",
-       {kInvoked, "SALVO.001 toggled for deletion: GAME OVER", "Updated the ASCII Bulletin ."}},
+       {kInvoked, "SALVO.001 toggled for deletion: GAME OVER", "Updated Index File"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

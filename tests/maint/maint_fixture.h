@@ -3,6 +3,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -123,6 +126,21 @@ inline std::string FromSearch(const std::string& out) {
   size_t at = out.find("Searching the Database  ");
   return at == std::string::npos ? "<no search line>\n" + out : out.substr(at);
 }
+
+#ifndef _WIN32
+// `argv` as a user whom file modes keep out: root writes anywhere, so as
+// root it runs as nobody (setpriv, util-linux); "" when that cannot be.
+constexpr uid_t kNobody = 65534;
+inline std::vector<std::string> AsNobody(std::vector<std::string> argv) {
+  if (geteuid() != 0) return argv;
+  for (const char* setpriv : {"/usr/bin/setpriv", "/bin/setpriv"}) {
+    if (access(setpriv, X_OK) != 0) continue;
+    argv.insert(argv.begin(), {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"});
+    return argv;
+  }
+  return {};
+}
+#endif
 
 inline std::string LogOf(const th::TempDir& dir) { return th::ReadFile(dir / "SALVOMNT.LOG"); }
 

@@ -43,13 +43,13 @@ TEST(MaintRun, FiveGamesWithTheSecondFinished) {
                 "Time to Delete any finished games .\n"
                 "\n"
                 "Renaming files! ...\n"
+                "Creating new Index file .....\n"
                 "Updated the ASCII Bulletin .....\n"
-                "Updated the ANSI Bulletin ....\n"
-                "Creating new Index file .....\n" +
+                "Updated the ANSI Bulletin ....\n" +
                 kCompleted + "\n");
   EXPECT_EQ(maint_fixture::LogOf(dir), maint_fixture::LogText({kInvoked, "SALVO.002 toggled for deletion: GAME OVER",
-                                         "Updated the ASCII Bulletin .", "Updated the ANSI Bulletin ",
-                                         "Updated Index File", kCompleted}));
+                                         "Updated Index File", "Updated the ASCII Bulletin .",
+                                         "Updated the ANSI Bulletin ", kCompleted}));
 
   // 3, 4 and 5 moved down by one, records untouched.
   EXPECT_EQ(th::ReadFile(dir / "SALVO.001"), g1);
@@ -98,9 +98,9 @@ TEST(MaintRun, NoGapNothingRemovedAndNoOldIndex) {
                                    "Time to Delete any finished games \n"
                                    "\n"
                                    "Renaming files! \n"
+                                   "Creating new Index file ....\n"
                                    "\n"
-                                   "\n"
-                                   "Creating new Index file ....\n" +
+                                   "\n" +
                                        kCompleted + "\n");
   EXPECT_EQ(maint_fixture::LogOf(dir), maint_fixture::LogText({kInvoked, "Updated Index File", kCompleted}));
   for (int n = 1; n <= 3; ++n) EXPECT_EQ(th::ReadFile(dir / GameFileName(n)), bytes[n - 1]);
@@ -145,15 +145,15 @@ TEST(MaintRun, FinishedGameIdleSixtyDaysEmptiesEverything) {
   EXPECT_EQ(maint_fixture::LogOf(dir),
             maint_fixture::LogText({kInvoked, "SALVO.001 toggled for deletion: GAME OVER",
                          "SALVO.001 toggled for deletion: 60 Days since " + DaysAgo(60).substr(0, 8) + ".",
-                         "Updated the ASCII Bulletin .", "Updated Index File", kCompleted}));
+                         "Updated Index File", "Updated the ASCII Bulletin .", kCompleted}));
   EXPECT_EQ(maint_fixture::FromSearch(r.out), "Searching the Database  .\n"
                                    "\n"
                                    "Time to Delete any finished games .\n"
                                    "\n"
                                    "Renaming files! \n"
+                                   "Creating new Index file .\n"
                                    "Updated the ASCII Bulletin .\n"
-                                   "\n"
-                                   "Creating new Index file .\n" +
+                                   "\n" +
                                        kCompleted + "\n");
   EXPECT_FALSE(th::FileExists(dir / "SALVO.001"));
   EXPECT_EQ(th::FileSize(dir / "SALVO.NDX"), 0);
@@ -254,16 +254,18 @@ TEST(MaintRun, MaxGamesAbove100) {
 
 // The web page of configuration line 9, after the bulletins, from the kept
 // games in their new numbers; one that cannot be written is reported on
-// the screen and in the log, and the run goes on to the new index.
+// the screen and in the log (and never as updated), and the run ends as
+// complete but for the page.
 TEST(MaintRun, TheWebPageAndOneThatCannotBeWritten) {
   struct Case {
     std::string page;
     int status;
-    std::vector<std::string> log_after_page;  // between the page's line and the index's
+    std::string shown;  // after the ANSI bulletin's line
+    std::string logged;
   } cases[] = {
-      {"WEB.HTM", 0, {}},
-      {"nofolder/WEB.HTM", 1,
-       {"Can't write the web page nofolder/WEB.HTM (error 76: its folder does not exist); the old page stays"}},
+      {"WEB.HTM", 0, "Updated the Web Page ...", "Updated the Web Page ."},
+      {"nofolder/WEB.HTM", 1, "Can't write the web page nofolder/WEB.HTM (error 76: its folder does not exist); the old page stays",
+       "Can't write the web page nofolder/WEB.HTM (error 76: its folder does not exist); the old page stays"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.page);
@@ -276,12 +278,10 @@ TEST(MaintRun, TheWebPageAndOneThatCannotBeWritten) {
     PutGame(dir, 3, MakeGame("GRACE", "**", 0, 0, "**"));
     th::Result r = maint_fixture::RunMaint(dir);
     EXPECT_EQ(r.status, c.status) << r.out;
-    EXPECT_NE(r.out.find("Updated the ANSI Bulletin ..\nUpdated the Web Page ...\n"), std::string::npos) << r.out;
-    std::vector<std::string> log = {kInvoked, "SALVO.001 toggled for deletion: GAME OVER", "Updated the ANSI Bulletin ",
-                                    "Updated the Web Page ."};
-    log.insert(log.end(), c.log_after_page.begin(), c.log_after_page.end());
-    log.insert(log.end(), {"Updated Index File", kCompleted});
-    EXPECT_EQ(maint_fixture::LogOf(dir), maint_fixture::LogText(log));
+    EXPECT_NE(r.out.find("Updated the ANSI Bulletin ..\n" + c.shown + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(maint_fixture::LogOf(dir),
+              maint_fixture::LogText({kInvoked, "SALVO.001 toggled for deletion: GAME OVER", "Updated Index File",
+                                      "Updated the ANSI Bulletin ", c.logged, kCompleted}));
     EXPECT_EQ(th::ReadFile(dir / "SALVO.NDX").size(), 2u * 59);
     if (c.status != 0) continue;
     const std::string page = th::ReadFile(dir / c.page);

@@ -1,6 +1,7 @@
 # What a sysop does with a release, in shell functions for scripts/release
 # --check: a two-caller game to a win through the door, the daily
-# maintenance, and a look at the bulletins and the log. Each function fails
+# maintenance, a look at the bulletins and the log, and a league game
+# between two boards. Each function fails
 # (returns non-zero, saying why on standard error) at the first surprise.
 
 # The fleet every caller places: each ship along a row from column A.
@@ -68,4 +69,110 @@ sysop_check() {
     *) sysop_fail "salvomnt --check in $data said: $out" || return 1 ;;
   esac
   [ "$before" = "$after" ] || sysop_fail "salvomnt --check changed $data: $(diff <(echo "$before") <(echo "$after"))"
+}
+
+# sysop_net_path SPELL PATH: PATH as the board's programs write it: as it is,
+# or, for SPELL "windows", as Wine's drive Z: shows it to a Windows program.
+sysop_net_path() {
+  if [ "$1" = windows ]; then printf 'Z:%s' "$2" | tr / '\\'; else printf '%s' "$2"; fi
+}
+
+# sysop_flow_lines FLOW SPELL: every line of the flow file FLOW lists a
+# packet, to be deleted once sent, by the whole path as the board's system
+# writes it ("^/..." or "^Z:\...").
+sysop_flow_lines() {
+  local flow=$1 spell=$2 line path want='^/*'
+  [ "$spell" = windows ] && want='^Z:\\*'
+  [ -s "$flow" ] || sysop_fail "no flow file $flow" || return 1
+  while IFS= read -r line; do
+    line=${line%$'\r'}
+    # shellcheck disable=SC2053  # $want is a pattern
+    [[ $line == $want ]] || sysop_fail "$flow lists \"$line\", not a whole path of its system" || return 1
+    path=${line#^}
+    [ "$spell" = windows ] && path=$(printf '%s' "${path#Z:}" | tr '\\' /)
+    [ -f "$path" ] || sysop_fail "$flow lists $path, which is not there" || return 1
+  done <"$flow"
+}
+
+# sysop_binkd_conf DATA ADDRESS PORT SPELL: binkd.conf for the board in DATA
+# as the leagues chapter has it, its folders beside DATA, in DATA.binkd.conf.
+# The hub (1:100/1) answers on PORT and runs the exchange on receipt; the
+# member calls it. For SPELL "windows" the member's flow files name Windows
+# paths, which binkd for Windows opens as they are: binkd here is told how
+# Wine's drive Z: maps to its own.
+sysop_binkd_conf() {
+  local data=$1 address=$2 port=$3 spell=$4
+  mkdir -p "$data-outb" "$data-inb" "$data.insecure" "$data.partial"
+  {
+    printf 'domain testlg %s 1\naddress %s@testlg\nsysname "Release check"\nsysop "Sysop"\n' "$data-outb" "$address"
+    printf 'location "Loopback"\nnodeinfo 115200,TCP,BINKP\nlog %s.binkd.log\nloglevel 4\nconlog 0\n' "$data"
+    printf 'pid-file %s.binkd.pid\ninbound %s-inb\ninbound-nonsecure %s.insecure\ntemp-inbound %s.partial\n' \
+      "$data" "$data" "$data" "$data"
+    printf 'oport %s\n' "$port"
+    if [ "$address" = 1:100/1 ]; then
+      printf 'iport %s\nlisten 127.0.0.1\nnode 1:100/2@testlg - S3cretAnn\n' "$port"
+      printf 'exec "%s -d %s run" *.sbl\n' "$data/salvonet" "$data"
+    else
+      printf 'node 1:100/1@testlg 127.0.0.1:%s S3cretAnn\n' "$port"
+    fi
+    if [ "$spell" = windows ]; then printf 'ftrans "Z:\\\\" "/"\nftrans "\\\\" "/"\n'; fi
+  } >"$data.binkd.conf"
+}
+
+# sysop_poll MEMBER: the member's binkd calls the hub once: what each has
+# for the other goes across, and the flow files are emptied.
+sysop_poll() {
+  local member=$1
+  timeout 60 binkd -p -P 1:100/1@testlg "$member.binkd.conf" >>"$member.poll.out" 2>&1 ||
+    sysop_fail "the member's binkd ended with status $? (log: $member.binkd.log)"
+}
+
+# sysop_league HUB HUBNET MEMBER DOOR NET SPELL: a league of two boards as
+# the leagues chapter sets it up, over Debian's binkd on a loopback port.
+# HUB is a Linux board's data folder (HUBNET starts its salvonet there), its
+# binkd a daemon; MEMBER the data folder of the archive under check (DOOR
+# and NET start its door and salvonet; SPELL "windows" when they are Windows
+# programs, whose league file then names its folders as Windows does, and
+# whose binkd stands in for binkd for Windows). ANN begins a league game on
+# the member, BOB joins it on the hub, and at her next log-on ANN is told it
+# is her move.
+sysop_league() {
+  local hub=$1 member=$3 port status=0
+  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  sysop_binkd_conf "$hub" 1:100/1 "$port" - && sysop_binkd_conf "$member" 1:100/2 "$port" "$6" || return 1
+  binkd -D "$hub.binkd.conf" >"$hub.daemon.out" 2>&1 || sysop_fail "the hub's binkd did not start" || return 1
+  for _ in $(seq 100); do [ -s "$hub.binkd.pid" ] && break; sleep 0.1; done
+  sysop_league_game "$@" || status=1
+  kill "$(cat "$hub.binkd.pid")" 2>/dev/null
+  return $status
+}
+
+# sysop_league_game: the game of sysop_league, its mailers running.
+sysop_league_game() {
+  local hub=$1 hubnet=$2 member=$3 door=$4 net=$5 spell=$6 end=$'\n'
+  printf 'League TESTLG\nAddress 1:100/1\nBoard HUB\nHub 1:100/1\nOutbound %s\nInbound %s\nMember 1:100/2\n' \
+    "$hub-outb" "$hub-inb" >"$hub/SALVO.NET"
+  [ "$spell" = windows ] && end=$'\r\n'
+  printf 'League TESTLG%sAddress 1:100/2%sBoard ANNS%sHub 1:100/1%sOutbound %s%sInbound %s%s' "$end" "$end" "$end" \
+    "$end" "$(sysop_net_path "$spell" "$member-outb")" "$end" "$(sysop_net_path "$spell" "$member-inb")" "$end" \
+    >"$member/SALVO.NET"
+  # shellcheck disable=SC2086  # HUBNET and NET are commands with their arguments
+  sysop_door "$member" "$door" ANN "B\rO\r$sysop_fleet\r" &&
+    (cd "$member" && $net run >"$member.net.out" 2>&1) || sysop_fail "the member's exchange: $member.net.out" || return 1
+  sysop_flow_lines "$member-outb/00640001.flo" "$spell" && sysop_poll "$member" || return 1
+  # (binkd's exec has run the hub's exchange on receipt; cron's run comes
+  # after it.)
+  (cd "$hub" && $hubnet run >"$hub.net.out" 2>&1) || sysop_fail "the hub's exchange: $hub.net.out" || return 1
+  [ ! -e "$member-outb/00640001.flo" ] || [ ! -s "$member-outb/00640001.flo" ] ||
+    sysop_fail "binkd sent nothing of the member's flow file (log: $member.binkd.log)" || return 1
+  sysop_door "$hub" ./salvo BOB "J\r\r$sysop_fleet\r\r" || return 1
+  grep -q 'Join League Game \[ 101 \] against (ANN of ANNS)' "$hub/node-BOB/screen.out" ||
+    sysop_fail "BOB was not offered ANN's league game (screen: $hub/node-BOB/screen.out)" || return 1
+  # shellcheck disable=SC2086
+  (cd "$hub" && $hubnet run >"$hub.net.out" 2>&1) &&
+    sysop_flow_lines "$hub-outb/00640002.flo" - && sysop_poll "$member" &&
+    (cd "$member" && $net run >"$member.net.out" 2>&1) || sysop_fail "the exchange back: $member.net.out" || return 1
+  sysop_door "$member" "$door" ANN "" || return 1
+  grep -q "Yo! It's your move in league game: 101, that's it." "$member/node-ANN/screen.out" ||
+    sysop_fail "ANN was not told of her move (screen: $member/node-ANN/screen.out)"
 }

@@ -91,8 +91,14 @@ bool Spawn(const std::vector<std::string>& argv, const std::string& dir, const E
   for (const std::string& a : argv) cmd += (cmd.empty() ? L"" : L" ") + Quote(a);
   std::wstring envs = EnvBlock(env), wdir = Wide(dir);
   PROCESS_INFORMATION pi{};
-  BOOL ok = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT, envs.data(),
-                           dir.empty() ? nullptr : wdir.c_str(), &si, &pi);
+  // Wine on a loaded machine now and then fails a start that the next
+  // attempt makes.
+  BOOL ok = FALSE;
+  for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
+    if (attempt > 0) Sleep(200);
+    ok = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT, envs.data(),
+                        dir.empty() ? nullptr : wdir.c_str(), &si, &pi);
+  }
   CloseHandle(in_r);
   CloseHandle(out_w);
   if (want_err) CloseHandle(err_w);

@@ -337,6 +337,23 @@ void ExpectNothingLost(const Files& before, const Files& after, const Files& now
   }
 }
 
+// Once the games have their new numbers, the index lists them so: a
+// failure after the renaming (a bulletin, the web page) never leaves the
+// old numbering behind. Only a failure of the index's own writing, which
+// the report names, keeps the old index.
+void ExpectIndexRenumbered(const Files& after, const Files& now, const std::string& log, const std::string& where) {
+  if (log.find("File: SALVO.NDX") != std::string::npos) return;
+  bool renumbered = true;
+  for (auto& [name, bytes] : now)
+    if (name.rfind("SALVO.0", 0) == 0 && (!after.count(name) || after.at(name) != bytes)) renumbered = false;
+  for (auto& [name, bytes] : after)
+    if (name.rfind("SALVO.0", 0) == 0 && !now.count(name)) renumbered = false;
+  if (renumbered && now.count(kIndexFile)) {
+    EXPECT_EQ(fault_fixture::WithoutTags(now.at(kIndexFile)), fault_fixture::WithoutTags(after.at(kIndexFile)))
+        << where << ": the games renumbered, the index not\n" << log;
+  }
+}
+
 // Every entry of the index has its game file, a whole record of the same
 // player one. (Player two may lag behind: a join whose entry could not be
 // written is put right by the next change to the game or the next
@@ -400,6 +417,7 @@ bool ExpectMaintOutcome(const th::Result& r, const Errno& e, const Files& before
   EXPECT_EQ(r.status, 1) << where << "\n" << r.out << r.err;
   ExpectMaintReport(r, e, log, where);
   ExpectNothingLost(before, after, now, where);
+  ExpectIndexRenumbered(after, now, log, where);
   return true;
 }
 
