@@ -100,6 +100,11 @@ int ReadLeagueFile(const std::string& path, LeagueConfig* cfg, std::string* erro
   return kOk;
 }
 
+std::string MissingFolder(const std::string& path, const std::string& setting, const std::string& folder) {
+  if (env::Exists(folder)) return "";
+  return path + ": the " + setting + " folder " + folder + " does not exist";
+}
+
 Role BoardRole(const LeagueConfig& cfg) { return cfg.Self == cfg.Hub ? Role::Hub : Role::Member; }
 
 Role RoleIn(const LeagueConfig& cfg, const GameId& g) {

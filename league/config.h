@@ -39,6 +39,11 @@ struct LeagueConfig {
 constexpr int kBadLeagueFile = -1;
 int ReadLeagueFile(const std::string& path, LeagueConfig* cfg, std::string* error);
 
+// The line that says a folder setting of the league file `path` names no
+// folder; "" when the folder is there. Nothing makes it in its place: a
+// mistyped folder would take packets where the mailer never looks.
+std::string MissingFolder(const std::string& path, const std::string& setting, const std::string& folder);
+
 // What a board is to a game. The league is a star: members talk to the hub
 // only, and the hub relays between them. Every game has a home, the board
 // it was begun on, which alone orders (confirms) its events; to a game of

@@ -8,7 +8,7 @@
 // Exit status: 0 done, 1 a file error (logged), 2 a bad command line or
 // league file, 3 another run kept the league lock too long.
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <string>
 
 #include "league/league.h"
@@ -27,9 +27,11 @@ ErrAction NetErrorHandler(int err, int line) {
   return ErrAction::Continue;
 }
 
-int Usage() {
-  fprintf(stderr, "usage: salvonet [-d DATAFOLDER] [-f LEAGUEFILE] import|export|run|maint\n");
-  return 2;
+constexpr const char* kUsage = "usage: salvonet [-d DATAFOLDER] [-f LEAGUEFILE] import|export|run|maint\n";
+
+[[noreturn]] void UsageError(const std::string& why) {
+  fprintf(stderr, "salvonet: %s\n%s", why.c_str(), kUsage);
+  exit(2);
 }
 
 int Status(int rc) {
@@ -45,24 +47,32 @@ int Status(int rc) {
 
 int main(int argc, char** argv) {
   SetErrorHandler(NetErrorHandler);
-  std::string file = league::kLeagueFile;
-  int at = 1;
-  // -d first: binkd's exec and cron start programs in folders of their own.
-  if (at + 1 < argc && std::strcmp(argv[at], "-d") == 0) {
-    if (env::ChangeFolder(argv[at + 1]) != kOk) {
-      fprintf(stderr, "salvonet: no data folder %s\n", argv[at + 1]);
-      return 2;
+  std::string file = league::kLeagueFile, folder, command;
+  // The options in any order before the command; -f names a file of the
+  // data folder, as the default does.
+  for (int at = 1; at < argc; ++at) {
+    const std::string arg = argv[at];
+    if (arg == "--help" && argc == 2) {
+      fputs(kUsage, stdout);
+      return 0;
     }
-    at += 2;
+    if (!command.empty()) UsageError("one command at most, not also " + arg);
+    if (arg == "-d" || arg == "-f") {
+      if (at + 1 == argc) UsageError(arg + (arg == "-d" ? " needs a folder" : " needs a file"));
+      (arg == "-d" ? folder : file) = argv[++at];
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      UsageError("unknown option " + arg);
+    } else if (arg != "import" && arg != "export" && arg != "run" && arg != "maint") {
+      UsageError("unknown command " + arg);
+    } else {
+      command = arg;
+    }
   }
-  if (at + 1 < argc && std::strcmp(argv[at], "-f") == 0) {
-    file = argv[at + 1];
-    at += 2;
-  }
-  if (at + 1 != argc) return Usage();
-  const std::string command = argv[at];
-  if (command != "import" && command != "export" && command != "run" && command != "maint") {
-    return Usage();
+  if (command.empty()) UsageError("no command (import, export, run or maint)");
+  // binkd's exec and cron start programs in folders of their own.
+  if (!folder.empty() && env::ChangeFolder(folder) != kOk) {
+    fprintf(stderr, "salvonet: no data folder %s\n", folder.c_str());
+    return 2;
   }
   league::LeagueConfig cfg;
   std::string error;
@@ -73,14 +83,16 @@ int main(int argc, char** argv) {
     return read == league::kBadLeagueFile ? 2 : 1;
   }
   // A mistyped folder is the sysop's to hear of, in words.
-  if ((command == "import" || command == "run") && !env::Exists(cfg.Inbound)) {
-    const std::string text = file + ": the Inbound folder " + cfg.Inbound + " does not exist";
+  const bool imports = command == "import" || command == "run", exports = command != "import";
+  for (const std::string& text : {imports ? league::MissingFolder(file, "Inbound", cfg.Inbound) : "",
+                                  exports ? league::MissingFolder(file, "Outbound", cfg.Outbound) : ""}) {
+    if (text.empty()) continue;
     fprintf(stderr, "salvonet: %s\n", text.c_str());
     league::LogLine(text);
     return 2;
   }
   int rc = kOk;
-  if (command == "import" || command == "run") {
+  if (imports) {
     league::ImportStats st;
     rc = league::Import(cfg, &st);
     printf("salvonet: %d packets imported, %d refused, %d events, %d proposals\n", st.Packets,

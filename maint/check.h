@@ -69,3 +69,8 @@ void CheckRecordRules(const GameRecord& g, const std::string& file);
 // stored for it, and the packets the board refused. A build without the
 // league room only notes that a league file is there.
 void CheckLeague();
+// What keeps salvonet, or the door's league games too, from working with
+// the league file, one line each, as salvonet says it and what follows;
+// none for a board without one. Says "cannot be read" for a file that
+// cannot: the error handler hears of that first.
+std::vector<std::string> LeagueFileTrouble();

@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return kExitDone;
   }
+  if (!args.empty() && args[0] == "--help") UsageError("--help goes alone, not with " + (check ? "--check" : args[1]));
   if (!args.empty() && args[0].size() > 1 && args[0][0] == '-')
     UsageError("unknown option " + args[0] + " (a configuration whose name starts with - goes as ./" + args[0] + ")");
   if (args.size() > 1) UsageError("one configuration file at most, not also " + args[1]);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "maint/check.h"
 #include "maint/maint.h"
 #include "platform/console.h"
 #include "scores/scores.h"
@@ -164,6 +165,11 @@ void StartRun() {
   CheckBulletinPaths();
   OpeningScreen();
   console::Colour(7);
+  // Else a mistyped league file goes unseen: the door just shows no
+  // league games. One that cannot be read is not this run's to stop at.
+  SetErrorHandler([](int, int) { return ErrAction::Continue; });
+  for (const std::string& t : LeagueFileTrouble()) ShowAndLog(t);
+  SetErrorHandler(MaintErrorHandler);
   console::Print("Searching the Database  ");
   console::Flush();
 }

@@ -20,17 +20,37 @@ bool EndsWith(const std::string& s, const std::string& end) {
   return s.size() > end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
+// The league file read, and what is wrong with it put to `trouble`.
+int ReadLeague(league::LeagueConfig* cfg, std::vector<std::string>* trouble) {
+  std::string error;
+  const int rc = league::ReadLeagueFile(league::kLeagueFile, cfg, &error);
+  if (rc != kOk) {
+    trouble->push_back(error + (rc == league::kBadLeagueFile ? " - salvonet and the door's league games stop until it is mended" : ""));
+    return rc;
+  }
+  for (const auto& [setting, folder] : {std::pair{"Inbound", cfg->Inbound}, std::pair{"Outbound", cfg->Outbound}}) {
+    const std::string missing = league::MissingFolder(league::kLeagueFile, setting, folder);
+    if (!missing.empty()) trouble->push_back(missing + " - salvonet stops until it does");
+  }
+  return kOk;
+}
+
 }  // namespace
+
+std::vector<std::string> LeagueFileTrouble() {
+  std::vector<std::string> trouble;
+  league::LeagueConfig cfg;
+  if (env::Exists(league::kLeagueFile)) ReadLeague(&cfg, &trouble);
+  return trouble;
+}
 
 void CheckLeague() {
   if (!env::Exists(league::kLeagueFile)) return;
   league::LeagueConfig cfg;
-  std::string error;
-  const int rc = league::ReadLeagueFile(league::kLeagueFile, &cfg, &error);
-  if (rc != kOk) {
-    Finding(error + (rc == league::kBadLeagueFile ? " - salvonet and the door's league games stop until it is mended" : ""));
-    return;
-  }
+  std::vector<std::string> trouble;
+  const int rc = ReadLeague(&cfg, &trouble);
+  for (const std::string& t : trouble) Finding(t);
+  if (rc != kOk) return;
 
   // A shared hold of the lock, when an exchange has ever made it.
   env::File lock;

@@ -3,6 +3,7 @@
 // once; each time the next run ends where an undisturbed one would have.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -127,7 +128,6 @@ TEST_F(LeagueProgram, CommandLineAndLeagueFileMistakesAreNamed) {
   struct Case {
     std::string file, command, message;
   } cases[] = {
-      {"", "dance", "usage: salvonet"},
       {"League TESTLG\nBoard HUB\n", "run", "the Address line is missing"},
       {"League TEST LEAGUE\n", "run", "line 1: the league's name"},
       {"Address 1:100\n", "run", "line 1: an address is written"},
@@ -140,15 +140,55 @@ TEST_F(LeagueProgram, CommandLineAndLeagueFileMistakesAreNamed) {
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
-  th::Result r = th::Run({SALVONET_BIN, "-d", hub_.Dir + "/none", "run"}, hub_.Dir, "");
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("no data folder"), std::string::npos);
   WriteLeagueFile(hub_);
-  th::WriteFile(hub_.Data() + "/SALVO.NET",
-                th::ReadFile(hub_.Data() + "/SALVO.NET") + "Inbound " + hub_.Dir + "/typo\n");
-  r = Salvonet(hub_, "run");
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("the Inbound folder " + hub_.Dir + "/typo does not exist"), std::string::npos) << r.err;
+  const std::string usage = "usage: salvonet [-d DATAFOLDER] [-f LEAGUEFILE] import|export|run|maint\n";
+  struct Words {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;
+  } words[] = {
+      {{"--help"}, 0, usage, ""},
+      {{"-f", "SALVO.NET", "-d", hub_.Data(), "import"}, 0, "salvonet: ", ""},
+      {{"-d", hub_.Dir + "/none", "run"}, 2, "", "salvonet: no data folder " + hub_.Dir + "/none\n"},
+      {{"-x", "run"}, 2, "", "salvonet: unknown option -x\n" + usage},
+      {{"run", "-d", hub_.Data()}, 2, "", "salvonet: one command at most, not also -d\n" + usage},
+      {{"-d"}, 2, "", "salvonet: -d needs a folder\n" + usage},
+      {{"-d", hub_.Data()}, 2, "", "salvonet: no command (import, export, run or maint)\n" + usage},
+      {{"dance"}, 2, "", "salvonet: unknown command dance\n" + usage},
+  };
+  for (const Words& w : words) {
+    SCOPED_TRACE(w.args[0] + " " + (w.args.size() > 1 ? w.args[1] : ""));
+    std::vector<std::string> argv = {SALVONET_BIN};
+    argv.insert(argv.end(), w.args.begin(), w.args.end());
+    th::Result r = th::Run(argv, hub_.Dir, "");
+    EXPECT_EQ(r.status, w.status);
+    EXPECT_EQ(r.out.substr(0, std::max(w.out.size(), size_t{1})), w.out);
+    EXPECT_EQ(r.err, w.err);
+  }
+  // A mistyped folder stops each command that needs it, and nothing is made
+  // in its place: packets there would wait where the mailer never looks.
+  struct Folder {
+    std::string setting, folder, command;
+  } folders[] = {
+      {"Inbound", hub_.Dir + "/typo", "run"},
+      {"Inbound", hub_.Dir + "/typo", "import"},
+      {"Outbound", hub_.Dir + "/typo", "export"},
+      {"Outbound", hub_.Dir + "/no/outb", "run"},
+      {"Outbound", hub_.Dir + "/typo", "maint"},
+  };
+  for (const Folder& f : folders) {
+    SCOPED_TRACE(f.setting + " " + f.command);
+    WriteLeagueFile(hub_);
+    unlink((hub_.Data() + "/" + league::kLogFile).c_str());
+    th::WriteFile(hub_.Data() + "/SALVO.NET",
+                  th::ReadFile(hub_.Data() + "/SALVO.NET") + f.setting + " " + f.folder + "\n");
+    th::Result r = Salvonet(hub_, f.command);
+    EXPECT_EQ(r.status, 2);
+    const std::string line = "SALVO.NET: the " + f.setting + " folder " + f.folder + " does not exist";
+    EXPECT_EQ(r.err, "salvonet: " + line + "\n");
+    EXPECT_NE(th::ReadFile(hub_.Data() + "/" + league::kLogFile).find(line), std::string::npos);
+    EXPECT_FALSE(env::Exists(f.folder));
+  }
 }
 
 }  // namespace

@@ -125,6 +125,16 @@ const Damage kDamages[] = {
        return std::string("SALVO.NET line 7: unknown setting \"Colour\" - salvonet and the door's league games stop "
                           "until it is mended");
      }},
+    {"an Inbound folder that is not there",
+     [](const LeagueFolder& f) { std::filesystem::remove_all(f.dir / "in"); },
+     [](const LeagueFolder&) {
+       return std::string("SALVO.NET: the Inbound folder in does not exist - salvonet stops until it does");
+     }},
+    {"an Outbound folder that is not there",
+     [](const LeagueFolder& f) { std::filesystem::remove_all(f.dir / "out"); },
+     [](const LeagueFolder&) {
+       return std::string("SALVO.NET: the Outbound folder out does not exist - salvonet stops until it does");
+     }},
 };
 
 TEST(CheckLeague, EachDamageGivesItsLines) {

@@ -78,6 +78,8 @@ TEST(MaintErrors, UsageErrorsTouchNoFile) {
       {{"--check", "SALVO.CFG", "extra"}, "one configuration file at most, not also extra"},
       {{"SALVO.CFG", "extra"}, "one configuration file at most, not also extra"},
       {{"--help"}, ""},
+      {{"--help", "x"}, "--help goes alone, not with x"},
+      {{"--check", "--help"}, "--help goes alone, not with --check"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());

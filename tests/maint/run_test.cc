@@ -255,17 +255,23 @@ TEST(MaintRun, MaxGamesAbove100) {
 // The web page of configuration line 9, after the bulletins, from the kept
 // games in their new numbers; one that cannot be written is reported on
 // the screen and in the log (and never as updated), and the run ends as
-// complete but for the page.
+// complete but for the page. A league file salvonet cannot work with is
+// told after the opening, and changes nothing else.
 TEST(MaintRun, TheWebPageAndOneThatCannotBeWritten) {
   struct Case {
     std::string page;
     int status;
     std::string shown;  // after the ANSI bulletin's line
     std::string logged;
+    std::string league = "";  // SALVO.NET
+    std::string told = "";    // of it, after the first line
   } cases[] = {
       {"WEB.HTM", 0, "Updated the Web Page ...", "Updated the Web Page ."},
       {"nofolder/WEB.HTM", 1, "Can't write the web page nofolder/WEB.HTM (error 76: its folder does not exist); the old page stays",
        "Can't write the web page nofolder/WEB.HTM (error 76: its folder does not exist); the old page stays"},
+      {"WEB.HTM", 0, "Updated the Web Page ...", "Updated the Web Page .",
+       "League TESTLG\nBoard HUB\nAdress 1:100/1\nHub 1:100/1\n",
+       "SALVO.NET line 3: unknown setting \"Adress\" - salvonet and the door's league games stop until it is mended"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.page);
@@ -276,12 +282,17 @@ TEST(MaintRun, TheWebPageAndOneThatCannotBeWritten) {
     PutGame(dir, 1, MakeGame("CAROL", "DAVE", 4, 30, DaysAgo(3)));
     PutGame(dir, 2, InPlay("ALICE", "BOB", 12));
     PutGame(dir, 3, MakeGame("GRACE", "**", 0, 0, "**"));
+    if (!c.league.empty()) th::WriteFile(dir / "SALVO.NET", c.league);
     th::Result r = maint_fixture::RunMaint(dir);
     EXPECT_EQ(r.status, c.status) << r.out;
     EXPECT_NE(r.out.find("Updated the ANSI Bulletin ..\n" + c.shown + "\n"), std::string::npos) << r.out;
-    EXPECT_EQ(maint_fixture::LogOf(dir),
-              maint_fixture::LogText({kInvoked, "SALVO.001 toggled for deletion: GAME OVER", "Updated Index File",
-                                      "Updated the ANSI Bulletin ", c.logged, kCompleted}));
+    std::vector<std::string> logged = {kInvoked, "SALVO.001 toggled for deletion: GAME OVER", "Updated Index File",
+                                       "Updated the ANSI Bulletin ", c.logged, kCompleted};
+    if (!c.told.empty()) {
+      logged.insert(logged.begin() + 1, c.told);
+      EXPECT_NE(r.out.find(c.told + "\nSearching the Database  "), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(maint_fixture::LogOf(dir), maint_fixture::LogText(logged));
     EXPECT_EQ(th::ReadFile(dir / "SALVO.NDX").size(), 2u * 59);
     if (c.status != 0) continue;
     const std::string page = th::ReadFile(dir / c.page);
