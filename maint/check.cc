@@ -46,7 +46,7 @@ std::string NameOrNone(const std::string& name) { return name.empty() ? "**" : n
 std::string CannotRead(const std::string& file, int err) {
   // A folder or FIFO under a data file's name: access is not what is wrong.
   if (err == kErrAccess && env::FailedNotAFile() && env::FailedPath() == file)
-    return file + ": not a regular file (a FIFO, device or folder?) - remove it or put the right file there";
+    return file + ": " + NotAFileAdvice();
   return file + ": cannot be read: " + ErrorReason(err) + " (error " + std::to_string(err) + ")";
 }
 

@@ -53,7 +53,7 @@ ErrAction MaintErrorHandler(int err, int line) {
   // A name that is no file the utility can use: say which, so the sysop
   // can put it right.
   if (err == kErrAccess && env::FailedNotAFile() && !env::FailedPath().empty())
-    ShowAndLog(env::FailedPath() + " is not a regular file (a FIFO, device or folder?) - remove it or put the right file there");
+    ShowAndLog(env::FailedPath() + " is " + NotAFileAdvice());
   else if (NamesAFile(err) && !env::FailedPath().empty())
     ShowAndLog("File: " + env::FailedPath() + " (" + ErrorReason(err) + ")");
   ShortPause();

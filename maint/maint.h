@@ -99,6 +99,9 @@ void LogLine(const std::string& text);
 void ShowAndLog(const std::string& message);
 // What a run-time error number means, in a few words ("disk full").
 std::string ErrorReason(int err);
+// What is wrong with a folder, FIFO or device where a data file belongs,
+// and what to do: the run's error report and the check say it alike.
+std::string NotAFileAdvice();
 // Reads the configuration file's eight items into Maint; `announce` shows
 // "Opening [...] as data file." first. A missing or unreadable file ends
 // the program with kExitNoConfig after one line (logged when the log is

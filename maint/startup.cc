@@ -35,6 +35,10 @@ void LogTrouble(const char* what, int err) {
 
 }  // namespace
 
+std::string NotAFileAdvice() {
+  return "not a regular file (a FIFO, device or folder?) - remove it or put the right file there";
+}
+
 std::string ErrorReason(int err) {
   switch (err) {
     case kErrNotFound: return "file not found";
